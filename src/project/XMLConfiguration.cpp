@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "core/CommaText.h"
+#include "core/FileAccess.h"
 #include "core/DataFileList.h"
 #include "core/TextForms.h"
 
@@ -229,17 +230,12 @@ std::unique_ptr<pugi::xml_document> ParseDocument(std::string_view bytes, std::s
 
 // Reads a regular file of at most maxSize bytes; false with the reason otherwise.
 bool ReadConfigurationFile(const std::string& path, std::uintmax_t maxSize, std::string& bytes, std::string& reason) {
+  const TFileDescriptor file(OpenRegularFileForReading(path, reason));
+  if (!file.Valid()) return false;
+  const int fd = file.Get();
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (::fstat(fd, &info) != 0) {
     reason = ErrnoText(errno);
-    return false;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    reason = ErrnoText(EISDIR);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    reason = "Not a regular file";
     return false;
   }
   const auto tooLarge = [&](std::uintmax_t size) {
@@ -250,11 +246,6 @@ bool ReadConfigurationFile(const std::string& path, std::uintmax_t maxSize, std:
     reason = tooLarge(static_cast<std::uintmax_t>(info.st_size));
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = ErrnoText(errno);
-    return false;
-  }
   bytes.clear();
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buf[65536];
@@ -263,18 +254,15 @@ bool ReadConfigurationFile(const std::string& path, std::uintmax_t maxSize, std:
     if (n < 0) {
       if (errno == EINTR) continue;
       reason = ErrnoText(errno);
-      ::close(fd);
       return false;
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > maxSize) {  // the file grew while it was read
       reason = tooLarge(bytes.size());
-      ::close(fd);
       return false;
     }
   }
-  ::close(fd);
   return true;
 }
 
