@@ -16,6 +16,7 @@
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "core/AtomicFile.h"
 #include "core/CommaText.h"
 #include "core/FileAccess.h"
 #include "core/DataFileList.h"
@@ -119,68 +120,6 @@ class TStringWriter : public pugi::xml_writer {
   void write(const void* data, std::size_t size) override { Text.append(static_cast<const char*>(data), size); }
   std::string Text;
 };
-
-bool WriteAll(int fd, std::string_view bytes, int& error) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes the bytes to a new temporary file in the folder of the target, flushes it and renames it
-// over the target. Returns 0 or the errno of the first failure; the target is untouched on failure.
-int AtomicWriteFile(const std::string& target, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  fs::path path(target);
-  // Replace the file a link points to, not the link.
-  struct stat linkInfo {};
-  if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec) path = resolved;
-  }
-  if (!path.has_filename()) return EISDIR;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const std::string base = path.filename().string();
-
-  struct stat existing {};
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
-
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (folder / ("." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-  }
-  if (fd < 0) return EEXIST;
-
-  int error = 0;
-  if (exists) (void)::fchmod(fd, existing.st_mode & 07777);
-  bool ok = WriteAll(fd, bytes, error);
-  if (ok && ::fsync(fd) != 0) ok = false, error = errno;
-  if (::close(fd) != 0 && ok) ok = false, error = errno;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  // Make the rename itself durable; a failure here no longer endangers either version.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return 0;
-}
 
 // The deepest nesting of nodes below the document (the root element is 1). Iterative: the
 // document may come from anywhere.
