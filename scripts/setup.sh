@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer) and LeakSanitizer runtime
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libpugixml-dev tzdata
+  libcli11-dev                        # one argument parser for every qvs-cli command
 )
 
 missing=()
