@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/CommaText.h"
 #include "core/SilentConsole.h"
 #include "core/QVSContext.h"
 #include "project/Project.h"
@@ -63,6 +65,20 @@ void BM_LoadProject(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(ctx.DataFileList.Count());
 }
 
+// The data file list of a project file whose items are not in ascending order (written by hand,
+// by a script or by another program): read in one sort, so the time grows as n log n.
+void BM_DataFileListInDescendingOrder(benchmark::State& state) {
+  std::vector<std::string> items;
+  for (auto i = state.range(0); i > 0; --i)
+    items.push_back(ToCommaText({"data/logger " + std::to_string(i) + ".kv", "", "1"}));
+  const std::string text = ToCommaText(items);
+  TDataFileList list;
+  for (auto _ : state) list.FromProjectText(text, "/site/project.qvs");
+  state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_DataFileListInDescendingOrder)->RangeMultiplier(10)->Range(1000, 100000)->Complexity()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveProject)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadProject)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

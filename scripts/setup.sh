@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   clang libclang-rt-14-dev            # fuzz targets (libFuzzer) and LeakSanitizer runtime
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libssl-dev libpugixml-dev tzdata
+  zlib1g-dev libssl-dev libpugixml-dev libsimdjson-dev tzdata
+  p7zip-full                          # 7-Zip: the independent WinZip AES implementation of the tests
   libcli11-dev                        # one argument parser for every qvs-cli command
 )
 

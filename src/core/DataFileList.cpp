@@ -79,6 +79,18 @@ bool TDataFileList::AddEntry(const std::string& path, std::unique_ptr<TQVSDataSe
   return true;
 }
 
+void TDataFileList::AddEntries(std::vector<std::pair<std::string, std::unique_ptr<TQVSDataSet>>> entries) {
+  // One sort of everything instead of an insertion per entry: inserting an unordered list one by
+  // one moves the vector's tail every time. The sort is stable and the listed lines come first, so
+  // of equal paths the one listed (or given) first stays.
+  std::erase_if(entries, [](const auto& e) { return !e.second; });
+  Lines.reserve(Lines.size() + entries.size());
+  for (auto& e : entries) Lines.push_back(std::move(e));
+  std::stable_sort(Lines.begin(), Lines.end(), [](const auto& a, const auto& b) { return PathLess(a.first, b.first); });
+  const auto last = std::unique(Lines.begin(), Lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+  Lines.erase(last, Lines.end());
+}
+
 void TDataFileList::DeleteEntry(int i) {
   if (i < 0 || i >= Count()) return;
   Lines.erase(Lines.begin() + i);
@@ -118,6 +130,7 @@ std::string TDataFileList::ToProjectText(const std::string& projectFilePath) con
 void TDataFileList::FromProjectText(std::string_view text, const std::string& projectFilePath) {
   ClearEntries();
   const std::string folder = ExtractFilePath(ExpandFileName(projectFilePath));
+  std::vector<std::pair<std::string, std::unique_ptr<TQVSDataSet>>> entries;
   for (const std::string& item : FromCommaText(text)) {
     const std::vector<std::string> fields = FromCommaText(item);
     const std::string stored = CommaValue(fields, 0);
@@ -126,8 +139,9 @@ void TDataFileList::FromProjectText(std::string_view text, const std::string& pr
     auto entry = std::make_unique<TQVSDataSet>();
     entry->ID = CommaValue(fields, 1);
     entry->Enabled = CommaValue(fields, 2) != "0";
-    AddEntry(ExpandProjectPath(folder, stored), std::move(entry));
+    entries.emplace_back(ExpandProjectPath(folder, stored), std::move(entry));
   }
+  AddEntries(std::move(entries));
 }
 
 }  // namespace qvs

@@ -60,6 +60,9 @@ class TDataFileList {
   // Adds the entry under the path unless the path is already listed (then the entry is dropped).
   // Returns true when added.
   bool AddEntry(const std::string& path, std::unique_ptr<TQVSDataSet> entry);
+  // Adds many entries at once, in n log n: a path already listed, or given earlier in the list,
+  // drops the later entry.
+  void AddEntries(std::vector<std::pair<std::string, std::unique_ptr<TQVSDataSet>>> entries);
   void DeleteEntry(int i);
   void ClearEntries();
   void Sort();

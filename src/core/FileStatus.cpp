@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/FileAccess.h"
 #include "core/Statistics.h"
 
 namespace qvs {
@@ -14,7 +15,11 @@ std::uint8_t Advance(TQVSContext& ctx, const std::string& path, TQVSDataSet& ent
     case fsNew:
       return ::stat(path.c_str(), &st) == 0 ? fsExists : fsNotFound;
     case fsExists:
-      if (!S_ISREG(st.st_mode)) return fsUnreadable;
+      if (!S_ISREG(st.st_mode)) {
+        // A folder, a named pipe or a device is never opened: reading it could block for ever.
+        entry.LoggerData.ErrorText = NotRegularFileReason(st.st_mode);
+        return fsUnreadable;
+      }
       entry.FileSize = static_cast<std::int64_t>(st.st_size);
       entry.FileDate = UniversalToLocal(UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) +
                                                        static_cast<double>(st.st_mtim.tv_nsec) / 1e9));

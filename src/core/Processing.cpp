@@ -81,6 +81,12 @@ void ReadDataFiles(TQVSContext& ctx) {
     if (entry.Enabled) {
       const std::string name = ExtractFileName(list.Path(i));
       ctx.Console.SetStatus("Reading data file " + name);
+      // A file the file check found unreadable (a folder, a named pipe, a device, a file that
+      // failed to load) is not opened again: its reason stands.
+      if (entry.FileStatus == fsUnreadable) {
+        ReportProcessingError(ctx, Format("Error reading data file %s\r%s", {name, entry.LoggerData.ErrorText}), 1315);
+        return;
+      }
       const bool loaded = ctx.Services && ctx.Services->LoadDataFile(list.Path(i), entry.LoggerData);
       if (!loaded) {
         const std::string why = ctx.Services ? entry.LoggerData.ErrorText : std::string("no data file reader");
@@ -285,8 +291,10 @@ void RunAdvisories(TQVSContext& ctx) {
 void DoProcessData(TQVSContext& ctx) {
   if (ctx.Processing) return;
   TOperatorConsole& con = ctx.Console;
-  con.SetStatus("Processing ...");
+  // The flag is set before the first status text lets pending input through: a second Run queued
+  // behind this one must find the run active, not start a run inside it.
   TProcessingScope scope(ctx);
+  con.SetStatus("Processing ...");
   con.CommitEdits();
   con.RefreshActions();
   ctx.HaltRequested = false;

@@ -1,13 +1,14 @@
 #pragma once
-// Everything one validation project holds besides its data file list, and the workstation
-// settings the run reads. The project file and the settings file store these values; the main
-// window binds its controls to them; the processing run reads them.
+// Everything one validation project holds besides its data file list. The project file stores
+// these values; the main window binds its controls to them; the processing run reads them. (The
+// workstation settings are in core/ProgramSettings.h.)
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/DateTime.h"
+#include "core/ProgramSettings.h"
 
 namespace qvs {
 
@@ -133,26 +134,6 @@ struct TProjectOptions {
   void SetSummaryEnd(TDateTime dt) { SummaryEndDate = DateOf(dt); SummaryEndTime = TimeOf(dt); }
   bool ReportsTemperature() const { return ReportKind != rkHumidity; }
   bool ReportsHumidity() const { return ReportKind != rkTemperature; }
-};
-
-// Workstation settings the core reads (the settings file holds more).
-struct TProgramSettings {
-  std::string Company = "Kestova International Ltd.";
-  std::string CurrentDatafileFolder;
-  std::string SummaryReportFolder;
-  std::string SummaryReportFilename = "\"%Project%\" yyyymmdd hhnnss";
-  bool SameAsDataFolder = false;
-
-  // Reference correction coefficients: correction(x) = A + B x + C x^2 + D x^3, held as singles.
-  float TRef_A = 0, TRef_B = 0, TRef_C = 0, TRef_D = 0;
-  float HRef_A = 0, HRef_B = 0, HRef_C = 0, HRef_D = 0;
-  bool ApplyTCorrectionWhenLogging = true;
-
-  // How CSV reference files write their time field.
-  std::string CSVDateFormat = "dd/mm/yy";
-  std::string CSVTimeFormat = "hh:nn:ss";
-  std::string CSVDateSeparator = "/";
-  std::string CSVTimeSeparator = ":";
 };
 
 }  // namespace qvs

@@ -98,6 +98,13 @@ TQuantityExtents RunExtents(TQVSContext& ctx, const TQuantity& q) {
   return x;
 }
 
+// A period can step from start to end: it is positive and adding it to a time of the interval
+// changes that time. A period so small that t + P == t would never reach the end.
+bool StepAdvances(TDateTime start, TDateTime end, double period) {
+  if (!(period > 0) || !std::isfinite(period)) return false;
+  return start + period > start && end + period > end;
+}
+
 // IndexOfTime for a run of times, written without branches so that the compiler can keep several
 // divisions in flight; it gives exactly IndexOfTime's results.
 void NearestIndexes(const TSampleRecord& s, const double* times, std::size_t count, std::int32_t* out) {
@@ -128,7 +135,7 @@ void CrossLoggerSeries(TQVSContext& ctx, const TQuantity& q) {
   for (TWindowedSeries* w : {&r.VarianceSeries, &r.SDSeries, &r.SpreadSeries, &r.MeanSeries})
     ClearSeries(w->Series, start, period);
   if (q.Count(ctx) == 0) return;
-  if (!(period > 0)) {
+  if (!StepAdvances(start, end, period)) {
     ctx.WriteNote(Format("The %s loggers have no usable sample period, so no series across the loggers "
                          "(mean, spread, variance, standard deviation, error) can be built",
                          {q.Name()}));
@@ -136,7 +143,10 @@ void CrossLoggerSeries(TQVSContext& ctx, const TQuantity& q) {
   }
   // The step is added to the running time, not recomputed from the step number.
   std::vector<double> times;
-  for (double t = start; t < end; t += period) times.push_back(t);
+  for (double t = start; t < end; t += period) {
+    times.push_back(t);
+    if (!(t + period > t)) break;  // no further step can advance (checked above; kept as a guard)
+  }
   const std::size_t steps = times.size();
   if (steps == 0) return;
 
@@ -292,11 +302,11 @@ void ErrorSeries(TQVSContext& ctx, const TQuantity& q) {
   const TDateTime start = std::max(m.StartTime, ref.StartTime);
   const TDateTime end = std::min(m.LastSampleTime(), ref.LastSampleTime());
   ClearSeries(err, start, m.SamplePeriod);
-  if (m.Count() > 0 && ref.Count() > 0 && err.SamplePeriod > 0) {
+  if (m.Count() > 0 && ref.Count() > 0 && StepAdvances(start, end, err.SamplePeriod)) {
     // The running time gathers rounding errors; a step within a millionth of a period of the end
     // is the end, so the last common sample is not lost to them.
     const TDateTime last = end + err.SamplePeriod * 1e-6;
-    for (TDateTime t = start; t <= last; t += err.SamplePeriod) {
+    for (TDateTime t = start; t <= last && t + err.SamplePeriod > t; t += err.SamplePeriod) {
       const std::int32_t i = m.IndexOfTime(t), j = ref.IndexOfTime(t);
       // Rounding at the ends of the common interval may step one sample outside a series.
       if (i < 0 || i >= m.Count() || j < 0 || j >= ref.Count()) continue;

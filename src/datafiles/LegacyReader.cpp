@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/CommaText.h"
+#include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/TextForms.h"
 #include "datafiles/LoggerText.h"
@@ -375,16 +376,15 @@ void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6Logg
     return;
   }
 
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // Only a regular file is read: a named pipe or a device would block or act on the device.
+  std::string openError;
+  const TFileDescriptor file(OpenRegularFileForReading(fileName, openError));
+  if (!file.Valid()) {
     result = rcErrorReadingFile;
-    message = "Exception: Cannot open file \"" + fullPath + "\". " + std::strerror(errno);
+    message = "Exception: Cannot open file \"" + fullPath + "\". " + openError;
     return;
   }
-  struct FdCloser {
-    int Fd;
-    ~FdCloser() { ::close(Fd); }
-  } closer{fd};
+  const int fd = file.Get();
 
   TFileTimes times;
   std::uint64_t fileSize = 0;

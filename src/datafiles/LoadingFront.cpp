@@ -1,6 +1,5 @@
 #include "datafiles/LoadingFront.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,6 +9,7 @@
 #include <ctime>
 #include <limits>
 
+#include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/TextForms.h"
 #include "datafiles/LegacyReader.h"
@@ -72,17 +72,17 @@ std::uint8_t Flag(bool b) { return b ? 1 : 0; }
 }  // namespace
 
 TKV6EncodingFormat DetectDataFileEncoding(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return efUnknown;
+  std::string error;
+  const TFileDescriptor file(OpenRegularFileForReading(fileName, error));
+  if (!file.Valid()) return efUnknown;
   unsigned char head[200];
   std::size_t got = 0;
   while (got < sizeof head) {
-    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+    const ssize_t n = ::read(file.Get(), head + got, sizeof head - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   if (got == 0) return efUnknown;
   if (head[0] == '<') return efXML;
   if (head[0] == '{') return efJSON;

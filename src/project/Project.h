@@ -16,7 +16,7 @@
 #include "core/ProjectOptions.h"
 #include "core/QVSContext.h"
 #include "project/EventSink.h"
-#include "project/History.h"
+#include "core/History.h"
 #include "project/XMLConfiguration.h"
 
 namespace qvs {

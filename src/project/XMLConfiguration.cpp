@@ -16,7 +16,9 @@
 #include <pugixml.hpp>
 #include <system_error>
 
+#include "core/AtomicFile.h"
 #include "core/CommaText.h"
+#include "core/FileAccess.h"
 #include "core/DataFileList.h"
 #include "core/TextForms.h"
 
@@ -119,68 +121,6 @@ class TStringWriter : public pugi::xml_writer {
   std::string Text;
 };
 
-bool WriteAll(int fd, std::string_view bytes, int& error) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes the bytes to a new temporary file in the folder of the target, flushes it and renames it
-// over the target. Returns 0 or the errno of the first failure; the target is untouched on failure.
-int AtomicWriteFile(const std::string& target, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  fs::path path(target);
-  // Replace the file a link points to, not the link.
-  struct stat linkInfo {};
-  if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec) path = resolved;
-  }
-  if (!path.has_filename()) return EISDIR;
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  const std::string base = path.filename().string();
-
-  struct stat existing {};
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
-
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = (folder / ("." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
-  }
-  if (fd < 0) return EEXIST;
-
-  int error = 0;
-  if (exists) (void)::fchmod(fd, existing.st_mode & 07777);
-  bool ok = WriteAll(fd, bytes, error);
-  if (ok && ::fsync(fd) != 0) ok = false, error = errno;
-  if (::close(fd) != 0 && ok) ok = false, error = errno;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return error;
-  }
-  // Make the rename itself durable; a failure here no longer endangers either version.
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    (void)::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return 0;
-}
-
 // The deepest nesting of nodes below the document (the root element is 1). Iterative: the
 // document may come from anywhere.
 int NestingDepth(const pugi::xml_document& doc) {
@@ -229,17 +169,12 @@ std::unique_ptr<pugi::xml_document> ParseDocument(std::string_view bytes, std::s
 
 // Reads a regular file of at most maxSize bytes; false with the reason otherwise.
 bool ReadConfigurationFile(const std::string& path, std::uintmax_t maxSize, std::string& bytes, std::string& reason) {
+  const TFileDescriptor file(OpenRegularFileForReading(path, reason));
+  if (!file.Valid()) return false;
+  const int fd = file.Get();
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (::fstat(fd, &info) != 0) {
     reason = ErrnoText(errno);
-    return false;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    reason = ErrnoText(EISDIR);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    reason = "Not a regular file";
     return false;
   }
   const auto tooLarge = [&](std::uintmax_t size) {
@@ -250,11 +185,6 @@ bool ReadConfigurationFile(const std::string& path, std::uintmax_t maxSize, std:
     reason = tooLarge(static_cast<std::uintmax_t>(info.st_size));
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = ErrnoText(errno);
-    return false;
-  }
   bytes.clear();
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buf[65536];
@@ -263,18 +193,15 @@ bool ReadConfigurationFile(const std::string& path, std::uintmax_t maxSize, std:
     if (n < 0) {
       if (errno == EINTR) continue;
       reason = ErrnoText(errno);
-      ::close(fd);
       return false;
     }
     if (n == 0) break;
     bytes.append(buf, static_cast<std::size_t>(n));
     if (bytes.size() > maxSize) {  // the file grew while it was read
       reason = tooLarge(bytes.size());
-      ::close(fd);
       return false;
     }
   }
-  ::close(fd);
   return true;
 }
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/DateTime.h"
-#include "project/History.h"
+#include "core/History.h"
 
 namespace pugi {
 class xml_document;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/FileAccess.h"
+
 namespace qvs {
 namespace {
 
@@ -152,22 +154,20 @@ TInstrumentTextReader::~TInstrumentTextReader() { Close(); }
 bool TInstrumentTextReader::Open(const std::string& path) {
   Close();
   ErrorText.clear();
-  File = std::fopen(path.c_str(), "rb");
+  // Only a regular file is read: a named pipe or a terminal would block, a device never ends.
+  TFileDescriptor fd(OpenRegularFileForReading(path, ErrorText));
+  if (!fd.Valid()) return false;
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) {
+    ErrorText = std::strerror(errno);
+    return false;
+  }
+  File = fdopen(fd.Get(), "rb");
   if (!File) {
     ErrorText = std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (fstat(fileno(File), &st) != 0) {
-    ErrorText = std::strerror(errno);
-    Close();
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ErrorText = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-    Close();
-    return false;
-  }
+  fd.Release();
   Size = static_cast<std::uint64_t>(st.st_size);
   Decoder = TInstrumentTextDecoder();
   Text.clear();
@@ -262,22 +262,19 @@ std::string ShownText(std::string_view text, std::size_t maxBytes) {
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, std::uint64_t maxBytes) {
   bytes.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  TFileDescriptor fd(OpenRegularFileForReading(path, error));
+  if (!fd.Valid()) return false;
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  std::FILE* f = fdopen(fd.Get(), "rb");
   if (!f) {
     error = std::strerror(errno);
     return false;
   }
-  struct stat st {};
-  if (fstat(fileno(f), &st) != 0) {
-    error = std::strerror(errno);
-    std::fclose(f);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-    std::fclose(f);
-    return false;
-  }
+  fd.Release();
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > maxBytes) {
     error = "the file holds " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) +

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "core/DataFileList.h"
+#include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/LoggerData.h"
 #include "core/Processing.h"
@@ -24,10 +26,12 @@ constexpr int kFileNotFoundHelp = 1328;
 constexpr int kLoggerFileHelp = 1350;
 constexpr int kExceptionHelp = 1318;
 
-// A file that exists and is not a folder.
-bool FileExists(const std::string& path) {
+// Why a reference file cannot be read before it is opened: "" when it is a regular file, the
+// reason when it is something else (a folder, a named pipe, a device), nullopt when it is missing.
+std::optional<std::string> ReferenceFileProblem(const std::string& path) {
   struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (path.empty() || stat(path.c_str(), &st) != 0) return std::nullopt;
+  return NotRegularFileReason(st.st_mode);
 }
 
 // The file's last-write time as a local date-time.
@@ -43,13 +47,20 @@ void Progress(TQVSContext& ctx, const std::string& text) {
   ctx.Console.SetStatus(text);
 }
 
-// "<kind> <quantity> reference file not found: <expanded path>", or that none is chosen.
-void ReportFileNotFound(TQVSContext& ctx, const std::string& kind, const std::string& name, const std::string& path) {
-  if (Trim(path).empty())
+// True when the reference file is a regular file; otherwise reports "<kind> <quantity> reference
+// file not found: <expanded path>", that none is chosen, or what the path is instead of a file.
+bool CheckReferenceFile(TQVSContext& ctx, const std::string& kind, const std::string& name, const std::string& path) {
+  const std::optional<std::string> problem = ReferenceFileProblem(path);
+  if (problem && problem->empty()) return true;
+  if (problem)
+    ReportProcessingError(ctx, Format("%s %s reference file %s: %s", {kind, name, ExpandFileName(path), *problem}),
+                          kFileNotFoundHelp);
+  else if (Trim(path).empty())
     ReportProcessingError(ctx, Format("No %s %s reference file chosen", {kind, name}), kFileNotFoundHelp);
   else
     ReportProcessingError(ctx, Format("%s %s reference file not found: %s", {kind, name, ExpandFileName(path)}),
                           kFileNotFoundHelp);
+  return false;
 }
 
 void ReadReference(TQVSContext& ctx, bool temperature, TReferenceSampleLog* log) {
@@ -84,10 +95,7 @@ void ReadReference(TQVSContext& ctx, bool temperature, TReferenceSampleLog* log)
 
     case rdsASCII: {
       const std::string& path = o.ASCIIFile;
-      if (!FileExists(path)) {
-        ReportFileNotFound(ctx, "ASCII", name, path);
-        break;
-      }
+      if (!CheckReferenceFile(ctx, "ASCII", name, path)) break;
       Progress(ctx, Format("Reading %s reference data from ASCII file %s", {name, path}));
       const TDateTime startDate = o.UseASCIIDate ? DateOf(FileDateLocal(path)) : DateOf(o.UseThisDate);
       if (ReadDataFromASCIIReferenceFile(ctx, path, ref.Series, startDate, ASCIIReferenceOptions(ctx, temperature))) {
@@ -119,10 +127,7 @@ void ReadReference(TQVSContext& ctx, bool temperature, TReferenceSampleLog* log)
     case rdsCSV: {
       // Blanks around the path or the channel ID are typing slips, for either quantity.
       const std::string path = Trim(o.CSVFile);
-      if (!FileExists(path)) {
-        ReportFileNotFound(ctx, "CSV", name, path);
-        break;
-      }
+      if (!CheckReferenceFile(ctx, "CSV", name, path)) break;
       Progress(ctx, Format("Reading %s reference data from CSV file %s", {name, path}));
       ref.MatchedCSVChannelID.clear();
       const int column = o.CSVUseChannelNumber ? o.CSVChannelNumber : -1;
@@ -288,8 +293,11 @@ bool ReadReferenceFromLoggerFile(TQVSContext& ctx, const std::string& name, bool
                                  TSampleRecord& series, std::string& serial) {
   serial.clear();
   Progress(ctx, Format("Reading %s reference data from KV file %s", {name, path}));
-  if (!FileExists(path)) {
-    ReportProcessingError(ctx, Format("Reference logger datafile not found: %s", {ExpandFileName(path)}),
+  const std::optional<std::string> problem = ReferenceFileProblem(path);
+  if (!problem || !problem->empty()) {
+    ReportProcessingError(ctx,
+                          problem ? Format("Reference logger datafile %s: %s", {ExpandFileName(path), *problem})
+                                  : Format("Reference logger datafile not found: %s", {ExpandFileName(path)}),
                           kFileNotFoundHelp);
     return false;
   }

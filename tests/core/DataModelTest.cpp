@@ -5,8 +5,10 @@
 #include "FakeServices.h"
 #include "RecordingConsole.h"
 #include "TempFolder.h"
+#include "core/CommaText.h"
 #include "core/DataFileList.h"
 #include "core/FileStatus.h"
+#include "core/Processing.h"
 #include "core/SampleRecord.h"
 
 namespace qvs {
@@ -143,6 +145,32 @@ TEST(DataFileList, APathListedTwiceLoadsOnce) {
   EXPECT_TRUE(list.Entry(0).Enabled);
 }
 
+// A project list is read in one sort (an insertion per entry was quadratic for a list not in
+// ascending order); the result is the one adding each entry in turn gives.
+TEST(DataFileList, AListInAnyOrderLoadsAsAddingEachEntryInTurnWould) {
+  std::vector<std::string> items;
+  for (int i = 3000; i > 0; --i) {
+    const std::string name = "logger " + std::to_string(i % 1000) + (i % 3 == 0 ? ".KV" : ".kv");
+    items.push_back(ToCommaText({name, "id " + std::to_string(i), i % 2 ? "1" : "0"}));
+  }
+  TDataFileList bulk;
+  bulk.FromProjectText(ToCommaText(items), "/p/proj.qvs");
+  TDataFileList oneByOne;
+  for (const std::string& item : items) {
+    const auto fields = FromCommaText(item);
+    auto e = NewEntry(fields[1]);
+    e->Enabled = fields[2] != "0";
+    oneByOne.AddEntry("/p/" + fields[0], std::move(e));
+  }
+  ASSERT_EQ(bulk.Count(), oneByOne.Count());
+  EXPECT_EQ(bulk.Count(), 2000);  // names repeat every 1000 items, in two letter cases
+  for (int i = 0; i < bulk.Count(); ++i) {
+    ASSERT_EQ(bulk.Path(i), oneByOne.Path(i)) << i;
+    EXPECT_EQ(bulk.Entry(i).ID, oneByOne.Entry(i).ID) << i;
+    EXPECT_EQ(bulk.Entry(i).Enabled, oneByOne.Entry(i).Enabled) << i;
+  }
+}
+
 TEST(ProjectPaths, ExpandAndRelate) {
   EXPECT_EQ(ExpandProjectPath("/p/q/", "../x/./y.kv"), "/p/x/y.kv");
   EXPECT_EQ(ExpandProjectPath("/p/q", "/abs/z.kv"), "/abs/z.kv");
@@ -230,6 +258,42 @@ TEST(FileStatus, TheChainEndsInOneOfItsFinalStates) {
   const auto loads = services.Loaded.size();
   EXPECT_EQ(RefreshDataFileStatus(ctx), 0);
   EXPECT_EQ(services.Loaded.size(), loads);
+}
+
+// A data file that is a named pipe, a device or a folder would block the run (or never end) if it
+// were opened; the file check names what it is and the run reports that without opening it.
+TEST(FileStatus, NamedPipesDevicesAndFoldersAreNeverOpened) {
+  test::TTempFolder dir;
+  test::TRecordingConsole console;
+  test::TFakeRunServices services;
+  TQVSContext ctx{console};
+  ctx.Services = &services;
+  const std::string good = dir.Write("a-good.kv", "x");
+  services.Files[good] = test::MakeLogger(5, 46000.0, 60, {1, 2, 3});
+  const struct {
+    std::string Path;
+    const char* Reason;
+  } cases[] = {
+      {dir.MakeFifo("pipe.kv"), "It is a named pipe, not a regular file"},
+      {dir.Link("zero.kv", "/dev/zero"), "It is a character device, not a regular file"},
+      {dir.Link("folder.kv", dir.Folder()), "It is a folder, not a file"},
+  };
+  ctx.DataFileList.AddEntry(good, std::make_unique<TQVSDataSet>());
+  for (const auto& c : cases) {
+    services.Recognised[c.Path] = true;
+    ctx.DataFileList.AddEntry(c.Path, std::make_unique<TQVSDataSet>());
+  }
+  RefreshDataFileStatus(ctx);
+  for (const auto& c : cases) {
+    const TQVSDataSet& e = ctx.DataFileList.Entry(ctx.DataFileList.IndexOf(c.Path));
+    EXPECT_EQ(e.FileStatus, fsUnreadable) << c.Path;
+    EXPECT_EQ(e.LoggerData.ErrorText, c.Reason) << c.Path;
+  }
+  DoProcessData(ctx);
+  EXPECT_TRUE(ctx.Halted);
+  EXPECT_TRUE(console.HasOutput("Error: Error reading data file folder.kv\rIt is a folder, not a file"))
+      << testing::PrintToString(console.Output);
+  EXPECT_EQ(services.Loaded, (std::vector<std::string>{good, good}));  // the refresh's and the run's load
 }
 
 }  // namespace

@@ -84,6 +84,22 @@ TEST_F(ProcessingRun, AStartWhileARunIsActiveDoesNothing) {
   EXPECT_TRUE(ctx.Processing);
 }
 
+// A second Run queued behind the first is seen when the first status text lets pending input
+// through; by then the run is already active, so the second one does nothing.
+TEST_F(ProcessingRun, ARunQueuedBehindAnotherNeverStartsInsideIt) {
+  Add("/data/a.kv", MakeLogger(1, kT0, 60, {20.0, 20.2, 20.4}));
+  int starts = 0;
+  console.OnProcessMessages = [&] {
+    if (starts++ == 0) DoProcessData(ctx);
+  };
+  DoProcessData(ctx);
+  EXPECT_EQ(services.ReportCalls, 1);
+  EXPECT_EQ(console.ClearCount, 1);
+  EXPECT_EQ(services.Loaded, (std::vector<std::string>{"/data/a.kv"}));
+  EXPECT_FALSE(ctx.Processing);
+  EXPECT_EQ(console.Status(), "Finished");
+}
+
 TEST_F(ProcessingRun, NoUsableFileStopsBeforeAnyFileIsRead) {
   Add("/data/empty.kv", MakeLogger(1, kT0, 60, {}));
   DoProcessData(ctx);

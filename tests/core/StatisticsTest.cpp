@@ -6,6 +6,7 @@
 
 #include "FakeServices.h"
 #include "RecordingConsole.h"
+#include "Watchdog.h"
 #include "core/DateTime.h"
 #include "core/Statistics.h"
 
@@ -257,6 +258,38 @@ TEST_F(RunStatistics, AZeroSamplePeriodNeverLoopsAndSaysWhy) {
   EXPECT_EQ(ctx.Results.Temperature.MeanSeries.Series.Count(), 0);
   ASSERT_EQ(ctx.Results.ProcessingNotes.size(), 1u);
   EXPECT_NE(ctx.Results.ProcessingNotes[0].find("no usable sample period"), std::string::npos);
+}
+
+// A period so small that adding it to a date-time changes nothing (t + P == t) would loop for ever
+// and grow the series without bound; it is refused like a period of zero, and the error series
+// never steps by it either.
+TEST_F(RunStatistics, APeriodTooSmallToAdvanceTheTimeIsRefusedLikeZero) {
+  const test::TBlockingWatchdog watchdog;
+  const double tiny = 1e-13 * 86400.0;  // seconds: 1e-13 day, far below a date-time's resolution
+  const std::vector<double> values(100, 20.0);
+  Add("/a.kv", MakeLogger(1, 46000.0, tiny, values));
+  Add("/b.kv", MakeLogger(2, 46000.0, tiny, values));
+  ComputeRunExtents(ctx);
+  ASSERT_GT(ctx.Results.Temperature.Extents.EarliestEnd, ctx.Results.Temperature.Extents.LatestStart);
+  BuildCrossLoggerSeries(ctx);
+  EXPECT_EQ(ctx.Results.Temperature.MeanSeries.Series.Count(), 0);
+  ASSERT_EQ(ctx.Results.ProcessingNotes.size(), 1u);
+  EXPECT_NE(ctx.Results.ProcessingNotes[0].find("The temperature loggers have no usable sample period"),
+            std::string::npos);
+
+  ctx.Options.ReportKind = rkTemperature;
+  ctx.Options.TemperatureReference.Source = rdsConstant;
+  TSampleRecord& mean = ctx.Results.Temperature.MeanSeries.Series;
+  mean.StartTime = 46000.0;
+  mean.SamplePeriod = 1e-13;
+  mean.Values.assign(100, 20.0f);
+  TReferenceRecord& ref = ctx.Results.Temperature.Reference;
+  ref.Series.StartTime = 46000.0 - kMinute;
+  ref.Series.SamplePeriod = kMinute;
+  ref.Series.Values.assign(3, 19.0f);
+  BuildErrorSeries(ctx);
+  EXPECT_EQ(ctx.Results.Temperature.ErrorSeries.Series.Count(), 0);
+  EXPECT_TRUE(ctx.Halted);  // the empty error series of a reported quantity stops the run
 }
 
 // The straightforward form of the cross-logger build: gather each step's samples into a scratch

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "DataFilesTestSupport.h"
+#include "Watchdog.h"
+#include "datafiles/LoadingFront.h"
 #include "core/CommaText.h"
 #include "core/Format.h"
 
@@ -284,13 +286,49 @@ TEST(LegacyReader, FilesThatCannotBeReadGiveTheirReason) {
   EXPECT_EQ(o.Message, "Exception: Cannot open file \"" + folder.File("missing.kv") + "\". No such file or directory");
   ExpectOnlyTheFirstStep(o);
 
+  o = {};
   LoadLegacyKVDataFileIntoLoggerDataSet(folder.Folder(), o.DataSet, o.Result, o.Message, test::TestNow());
-  EXPECT_EQ(o.Result, rcException);
-  EXPECT_EQ(o.Message, "Exception reading file: Is a directory");
+  EXPECT_EQ(o.Result, rcErrorReadingFile);
+  EXPECT_EQ(o.Message, "Exception: Cannot open file \"" + folder.Folder() + "\". It is a folder, not a file");
 
   o = ReadBytes(folder, {}, "empty.kv");
   EXPECT_EQ(o.Result, rcErrorReadingFile);
   EXPECT_EQ(o.Message, "Unexpected EOF");
+}
+
+// A named pipe nobody writes to would block the open for ever, a terminal would wait for typing,
+// and a device never ends: only regular files are read, each refused without blocking and with
+// what the path is.
+TEST(LegacyReader, NamedPipesDevicesAndFoldersAreRefusedWithoutBlocking) {
+  TTempFolder folder;
+  const test::TBlockingWatchdog watchdog;
+  const struct {
+    std::string Path;
+    const char* Reason;
+  } cases[] = {
+      {folder.MakeFifo("pipe.kv"), "It is a named pipe, not a regular file"},
+      {folder.Link("zero.kv", "/dev/zero"), "It is a character device, not a regular file"},
+      {folder.Link("null.kv", "/dev/null"), "It is a character device, not a regular file"},
+      {folder.Link("dir.kv", folder.Folder()), "It is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    test::TReadOutcome o;
+    LoadLegacyKVDataFileIntoLoggerDataSet(c.Path, o.DataSet, o.Result, o.Message, test::TestNow());
+    EXPECT_EQ(o.Result, rcErrorReadingFile);
+    EXPECT_EQ(o.Message, "Exception: Cannot open file \"" + c.Path + "\". " + c.Reason);
+    ExpectOnlyTheFirstStep(o);
+    EXPECT_EQ(DetectDataFileEncoding(c.Path), efUnknown);
+  }
+  // Standard input as a data file: a terminal (it would wait for typing) or a pipe is refused;
+  // when the tests' input is redirected from a regular file there is nothing to show.
+  struct stat in {};
+  if (::fstat(0, &in) == 0 && !S_ISREG(in.st_mode)) {
+    test::TReadOutcome o;
+    LoadLegacyKVDataFileIntoLoggerDataSet("/dev/stdin", o.DataSet, o.Result, o.Message, test::TestNow());
+    EXPECT_EQ(o.Result, rcErrorReadingFile);
+    EXPECT_NE(o.Message.find(", not a regular file"), std::string::npos) << o.Message;
+  }
 }
 
 TEST(LegacyReader, AFileWithoutReadPermissionGivesItsReason) {

@@ -615,7 +615,7 @@ TEST_F(ProjectFile, LoadingAMissingFileOrAFolderFails) {
   EXPECT_FALSE(State.HasProject());
   MakeFolder("dir.qvs");
   EXPECT_FALSE(LoadProject(Ctx, State, Temp.File("dir.qvs")));
-  EXPECT_NE(State.LastError.find("Is a directory"), std::string::npos) << State.LastError;
+  EXPECT_NE(State.LastError.find("It is a folder, not a file"), std::string::npos) << State.LastError;
   EXPECT_FALSE(std::filesystem::exists(Temp.File("none.qvs")));
 }
 

@@ -365,9 +365,11 @@ TEST_F(XMLConfigurationFile, PathsThatAreNotRegularFilesOrTooLargeAreRefused) {
   std::string error;
   TXMLConfiguration doc("QVSProject");
   EXPECT_FALSE(doc.Load(Temp.File("folder.qvs"), error));
-  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("It is a folder, not a file"), std::string::npos) << error;
   EXPECT_FALSE(doc.Load("/dev/null", error));
-  EXPECT_NE(error.find("Not a regular file"), std::string::npos) << error;
+  EXPECT_NE(error.find("It is a character device, not a regular file"), std::string::npos) << error;
+  EXPECT_FALSE(doc.Load(Temp.MakeFifo("pipe.qvs"), error));
+  EXPECT_NE(error.find("It is a named pipe, not a regular file"), std::string::npos) << error;
   doc.MaxFileSize = 1000;
   EXPECT_FALSE(doc.Load(big, error));
   const std::string size = std::to_string(std::filesystem::file_size(big));

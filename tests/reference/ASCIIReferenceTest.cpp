@@ -296,6 +296,14 @@ TEST_F(ASCIIReference, AFileThatCannotBeOpenedIsAnException) {
   EXPECT_EQ(Ctx.LastInternalError.Message, "Unable to open file (No such file or directory)");
 }
 
+TEST_F(ASCIIReference, ANamedPipeIsRefusedWithoutBlocking) {
+  const test::TBlockingWatchdog watchdog;
+  const std::string path = Folder.MakeFifo("pipe.txt");
+  EXPECT_FALSE(Read(path, Day));
+  EXPECT_EQ(OnlyError(),
+            "Exception Unable to open file (It is a named pipe, not a regular file) importing file " + path);
+}
+
 TEST_F(ASCIIReference, BinaryRubbishIsAFormatErrorNotACrash) {
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919 + 13) % 256);

@@ -9,6 +9,7 @@
 
 #include "ReferenceTestSupport.h"
 #include "core/DateTime.h"
+#include "core/TextForms.h"
 #include "reference/CSVDatafile.h"
 #include "reference/ReferenceSimulator.h"
 
@@ -444,6 +445,21 @@ TEST_F(CSVReference, ReportsFilesThatCannotBeOpened) {
   EXPECT_EQ(LastHelpContext(), 1320);
   ASSERT_FALSE(OutputAfter("Error: Error opening CSV file missing.csv").empty());
   EXPECT_EQ(OutputAfter("Error: Error opening CSV file missing.csv")[0].rfind("  Reason: ", 0), 0u);
+}
+
+TEST_F(CSVReference, NamedPipesAndDevicesAreRefusedWithoutBlocking) {
+  const test::TBlockingWatchdog watchdog;
+  for (const std::string& path : {Folder.MakeFifo("pipe.csv"), Folder.Link("zero.csv", "/dev/zero")}) {
+    Console.Output.clear();
+    Ctx.Halted = false;
+    EXPECT_FALSE(Read(path, 1));
+    const std::string name = ExtractFileName(path);
+    EXPECT_EQ(OnlyError(), "Error opening CSV file " + name);
+    const auto after = OutputAfter("Error: Error opening CSV file " + name);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0], name == "pipe.csv" ? "  Reason: It is a named pipe, not a regular file"
+                                           : "  Reason: It is a character device, not a regular file");
+  }
 }
 
 TEST_F(CSVReference, RefusesEnormousFilesBeforeReadingThem) {

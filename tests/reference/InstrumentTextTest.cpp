@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "Watchdog.h"
 #include "reference/InstrumentText.h"
 
 namespace qvs {
@@ -166,7 +167,13 @@ TEST(InstrumentTextReader, RefusesMissingFilesAndFolders) {
   EXPECT_FALSE(reader.Open(folder.File("missing.txt")));
   EXPECT_FALSE(reader.ErrorText.empty());
   EXPECT_FALSE(reader.Open(folder.Folder()));
-  EXPECT_EQ(reader.ErrorText, "it is a folder");
+  EXPECT_EQ(reader.ErrorText, "It is a folder, not a file");
+  // A named pipe nobody writes to is refused at once instead of blocking the open.
+  const test::TBlockingWatchdog watchdog;
+  EXPECT_FALSE(reader.Open(folder.MakeFifo("pipe.txt")));
+  EXPECT_EQ(reader.ErrorText, "It is a named pipe, not a regular file");
+  EXPECT_FALSE(reader.Open(folder.Link("zero.txt", "/dev/zero")));
+  EXPECT_EQ(reader.ErrorText, "It is a character device, not a regular file");
 }
 
 TEST(ShownText, MarksControlCharactersAndCutsLongTexts) {

@@ -389,6 +389,19 @@ TEST_F(ReferenceSources, AMissingOrFailedCSVFileLeavesTheDescriptionsEmpty) {
   EXPECT_EQ(LastHelpContext(), 1328);
   ExpectDescriptions(HRef(), "", "");
 
+  // A folder or a named pipe is not "not found": the message says what the path is.
+  Console.Output.clear();
+  Ctx.Halted = false;
+  H().CSVFile = Folder.Folder();
+  ReadHumidityReference(Ctx);
+  EXPECT_EQ(OnlyError(), "CSV humidity reference file " + Folder.Folder() + ": It is a folder, not a file");
+  Console.Output.clear();
+  Ctx.Halted = false;
+  const test::TBlockingWatchdog watchdog;
+  H().CSVFile = Folder.MakeFifo("pipe.csv");
+  ReadHumidityReference(Ctx);
+  EXPECT_EQ(OnlyError(), "CSV humidity reference file " + H().CSVFile + ": It is a named pipe, not a regular file");
+
   Console.Output.clear();
 
   Ctx.Halted = false;

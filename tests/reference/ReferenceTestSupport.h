@@ -9,6 +9,7 @@
 
 #include "RecordingConsole.h"
 #include "TempFolder.h"
+#include "Watchdog.h"
 #include "core/FormatSettings.h"
 #include "core/QVSContext.h"
 

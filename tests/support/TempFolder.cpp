@@ -1,5 +1,7 @@
 #include "TempFolder.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +27,18 @@ std::string TTempFolder::Write(std::string_view name, std::string_view bytes) co
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + p.string());
+  return p.string();
+}
+
+std::string TTempFolder::MakeFifo(std::string_view name) const {
+  const std::string p = (Root / std::string(name)).string();
+  if (::mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("cannot make the named pipe " + p);
+  return p;
+}
+
+std::string TTempFolder::Link(std::string_view name, const std::string& target) const {
+  const auto p = Root / std::string(name);
+  std::filesystem::create_symlink(target, p);
   return p.string();
 }
 

@@ -21,6 +21,10 @@ class TTempFolder {
   std::string File(std::string_view name) const { return (Root / std::string(name)).string(); }
   // Writes bytes to a file inside the folder (creating sub-folders) and returns its path.
   std::string Write(std::string_view name, std::string_view bytes) const;
+  // Hostile files for readers: a named pipe nobody writes to, and a symbolic link (for example to
+  // "/dev/zero", "/dev/null" or a folder). Both return the path made inside the folder.
+  std::string MakeFifo(std::string_view name) const;
+  std::string Link(std::string_view name, const std::string& target) const;
 
  private:
   std::filesystem::path Root;

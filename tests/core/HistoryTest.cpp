@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "project/History.h"
+#include "core/History.h"
 
 namespace qvs {
 namespace {

@@ -1,4 +1,4 @@
-#include "project/History.h"
+#include "core/History.h"
 
 #include "core/TextForms.h"
 
