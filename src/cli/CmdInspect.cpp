@@ -191,7 +191,7 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
   TKV6LoggerDataSet ds;
   TKV6ResultCode result = rcUnknownError;
   std::string message;
-  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal());
+  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal(), TDataFileReadOptions{});
   if (result != rcOK) {
     err << "qvs-cli inspect: " << file << ": error " << int{result} << " (" << ResultCodeText(result)
         << "): " << message << "\n";
