@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libpugixml-dev libsimdjson-dev tzdata
   p7zip-full                          # 7-Zip: the independent WinZip AES implementation of the tests
+  libcli11-dev                        # one argument parser for every qvs-cli command
 )
 
 missing=()
