@@ -194,7 +194,7 @@ int RunInspect(const std::string& file, std::ostream& out, std::ostream& err) {
   TKV6LoggerDataSet ds;
   TKV6ResultCode result = rcUnknownError;
   std::string message;
-  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal());
+  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal(), TDataFileReadOptions{});
   if (result != rcOK) {
     err << "qvs-cli inspect: " << ShownText(file, SIZE_MAX) << ": error " << int{result} << " (" << ResultCodeText(result)
         << "): " << message << "\n";

@@ -22,6 +22,8 @@
 namespace qvs::cli {
 namespace {
 
+constexpr int kExitReportNotWritten = 4;  // qvs-cli run's status for a report that was not written
+
 struct TCliResult {
   int Status;
   std::string Out;
@@ -50,7 +52,7 @@ TEST_F(FilesAndTexts, TheReportNeverReplacesAFileTheRunReads) {
         Dir.File("demo/reference-instrument.csv")}) {
     SCOPED_TRACE(target);
     const TCliResult r = Cli({"run", "--report", target, Project});
-    EXPECT_EQ(r.Status, kExitFailed);
+    EXPECT_EQ(r.Status, kExitReportNotWritten);
     EXPECT_NE(r.Err.find("qvs-cli run: cannot write the report to " + target + ": It is a file the run reads ("),
               std::string::npos)
         << r.Err;
@@ -63,7 +65,7 @@ TEST_F(FilesAndTexts, AReportToANamedPipeNobodyReadsFailsAtOnce) {
   const test::TBlockingWatchdog watchdog;
   const std::string pipe = Dir.MakeFifo("report.fifo");
   const TCliResult r = Cli({"run", "-q", "--report", pipe, Project});
-  EXPECT_EQ(r.Status, kExitFailed);
+  EXPECT_EQ(r.Status, kExitReportNotWritten);
   EXPECT_NE(r.Err.find("cannot write the report to " + pipe + ": Nobody reads from the named pipe"), std::string::npos)
       << r.Err;
   struct stat st {};
@@ -94,7 +96,7 @@ TEST_F(FilesAndTexts, AReportThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
   for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
   ::close(fds[0]);
   ::waitpid(pid, nullptr, 0);
-  EXPECT_EQ(message, std::to_string(kExitFailed) + "|qvs-cli run: cannot write the report to " + report +
+  EXPECT_EQ(message, std::to_string(kExitReportNotWritten) + "|qvs-cli run: cannot write the report to " + report +
                          ": File too large\n");
   EXPECT_EQ(test::ReadWholeFile(report), "the report of last week");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()),
