@@ -98,6 +98,24 @@ void PrintChannel(TPrinter& p, int number, const TKV6LoggerChannel& c) {
   }
 }
 
+// The expiry the validation's calibration table uses for this logger (in the logger's time scale, as
+// the other times here), or why there is none.
+std::string ValidationExpiryText(const TKV6LoggerDataSet& ds) {
+  TLoggerData data;
+  const TDateTime now = NowUniversal();
+  try {
+    CopyDataSetIntoLoggerData(ds, data, now);
+  } catch (const std::exception& e) {
+    return std::string("unknown (") + e.what() + ")";
+  }
+  if (!data.RecalibrationSupported()) return "not supported";
+  if (!data.RecalibrationEnabled()) return "not enabled";
+  if (!data.RecalibrationDataAvailable()) return "unavailable";
+  // The validation works in local time; shown here in the file's time like the manufacture date.
+  const TDateTime local = data.RecalibrationExpiryDate(UniversalToLocal(now));
+  return DateTimeText(local - data.RecalibrationBaseDate + ds.ManufactureUTCDate);
+}
+
 void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
   TPrinter p(out);
   p.Out << "File: " << ShownText(ds.FileName, SIZE_MAX) << "\n";
@@ -151,7 +169,10 @@ void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
   p.Line("Period", ds.RecalExpiryEnable ? Format("%1.0f days", {ds.RecalExpiryPeriod}) : "not enabled");
   p.Line("Grace period", Format("%1.0f days", {ds.GracePeriod}));
   p.Line("Manufactured", DateTimeText(ds.ManufactureUTCDate));
-  p.Line("Expires", DateTimeText(ds.DisplayedRecalExpiryUTCDate));
+  // Two expiry dates, each named: the one the logger displays and the one a validation report
+  // checks (which does not count the grace period once the logger has been used).
+  p.Line("Expires (logger display)", DateTimeText(ds.DisplayedRecalExpiryUTCDate));
+  p.Line("Expires (validation)", ValidationExpiryText(ds));
 
   for (int ch = 1; ch <= kChannelCount; ++ch) {
     const auto& c = ds.Channels[static_cast<std::size_t>(ch - 1)];

@@ -78,6 +78,10 @@ class TLoggerData {
   double TemperatureSensorLowerRange = 0, TemperatureSensorUpperRange = 0;
   std::uint8_t RecalibrationGraceDays = 0;
   std::uint16_t RecalibrationPeriodDays = 0;  // 0 disabled, 8224 or more unavailable
+  // The recalibration expiry the logger itself displays (local time; 0 when it shows none). It may
+  // differ from RecalibrationExpiryDate: the logger counts the grace period for a used logger too,
+  // or shows a programmed date. Reports show both, each with its name.
+  TDateTime RecalibrationDisplayedDate = 0;
 
   TKestovaSampleSet SampleSet;
 

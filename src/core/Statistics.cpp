@@ -148,7 +148,15 @@ void CrossLoggerSeries(TQVSContext& ctx, const TQuantity& q) {
     if (!(t + period > t)) break;  // no further step can advance (checked above; kept as a guard)
   }
   const std::size_t steps = times.size();
-  if (steps == 0) return;
+  if (steps == 0) {
+    if (!q.Reported(ctx)) return;
+    const TFormatSettings& fs = ctx.FormatSettings;
+    ctx.WriteNote(Format("The %s loggers do not overlap in time (the latest start, %s, is not before the earliest "
+                         "end, %s), so the series across the loggers (mean, spread, variance, standard deviation) "
+                         "are empty",
+                         {q.Name(), LongDateTimeText(start, fs), LongDateTimeText(end, fs)}));
+    return;
+  }
 
   std::vector<const TSampleRecord*> used;
   for (int i = 0; i < ctx.DataFileList.Count(); ++i)
@@ -314,6 +322,17 @@ void ErrorSeries(TQVSContext& ctx, const TQuantity& q) {
     }
   }
   if (err.Count() > 0 || !q.Reported(ctx) || q.Count(ctx) == 0) return;
+  if (ref.Count() == 0) {
+    // A reference without samples (the reference log for humidity, which the live instrument does
+    // not record; a reference file of comments only) is no reference that fails to overlap: the run
+    // goes on without errors against it, and says so.
+    const bool humidityLog = !q.IsTemperature && q.ReferenceKind(ctx) == rdsReferenceLog;
+    ctx.WriteNote(Format("The %s reference (%s) holds no samples%s, so the errors of the loggers against it are "
+                         "not computed",
+                         {q.Name(), r.Reference.ReferenceLongText,
+                          humidityLog ? " (the live reference instrument records temperature only)" : ""}));
+    return;
+  }
   ReportProcessingError(ctx,
                         q.IsTemperature ? "The data from the reference source does not overlap the logger "
                                           "temperature data.  Unable to produce error record."
@@ -379,6 +398,9 @@ void WindowStatistics(TSampleRecord& series, std::int32_t first, std::int32_t la
 std::pair<std::int32_t, std::int32_t> SummaryWindowIndexes(const TSampleRecord& series, TDateTime windowStart,
                                                            TDateTime windowEnd) {
   const std::int64_t count = series.Count();
+  // An empty series has no sample to examine (the clamping below would give 0 .. 1, two samples
+  // that do not exist).
+  if (count == 0) return {1, 0};
   std::int64_t first = static_cast<std::int64_t>(series.IndexOfTime(windowStart)) + 1;
   if (first < 1) first = 1;
   if (first > count) first = count;

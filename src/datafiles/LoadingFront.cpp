@@ -223,6 +223,8 @@ void CopyDataSetIntoLoggerData(const TKV6LoggerDataSet& ds, TLoggerData& data, T
   data.TemperatureSensorUpperRange = range.Upper;
   data.RecalibrationGraceDays = static_cast<std::uint8_t>(RoundLimited(ds.GracePeriod, 0, 255));
   data.RecalibrationPeriodDays = static_cast<std::uint16_t>(RoundLimited(ds.RecalExpiryPeriod, 0, 65535));
+  data.RecalibrationDisplayedDate =
+      ds.DisplayedRecalExpiryUTCDate > 0 ? LocalAtDate(ds.DisplayedRecalExpiryUTCDate) : TDateTime{0};
 
   // Samples and markers.
   auto& set = data.SampleSet;

@@ -62,6 +62,17 @@ std::string Cell(TColumnId id, const TRowSource& r, const TQVSContext& ctx, bool
   const TStatisticsRecord& st = r.Series->Statistics;
   const bool pooled = r.Kind == TRowKind::AllLoggers;
   const bool limits = r.Kind == TRowKind::Logger || r.Kind == TRowKind::MeanOfLoggers || r.Kind == TRowKind::Reference;
+  // A row over no sample (loggers that share no time, an empty series) has no values to show:
+  // "0" samples and blank cells, not the zeros of an empty computation.
+  if (st.Count == 0) {
+    switch (id) {
+      case colLogger: return r.Label;
+      case colID: return r.IDText;
+      case colFirmware: return r.Firmware;
+      case colSamples: return "0";
+      default: return "";
+    }
+  }
   switch (id) {
     case colLogger: return r.Label;
     case colID: return r.IDText;
@@ -133,6 +144,8 @@ TResultsTable BuildResultsTable(const TQVSContext& ctx, bool temperature, const 
       (temperature ? ctx.Options.TemperatureReference.Source : ctx.Options.HumidityReference.Source) != rdsNone;
   const double referenceMean = q.Reference.Series.Statistics.Mean;
   const double averageError = temperature ? errors.Temperature : errors.Humidity;
+  // Errors exist only against a reference with samples (an empty one leaves the column blank).
+  const bool errorsComputed = hasReference && q.Reference.Series.Statistics.Count > 0;
 
   std::vector<TColumnId> ids;
   for (const TColumnDef& c : kColumns)
@@ -140,7 +153,7 @@ TResultsTable BuildResultsTable(const TQVSContext& ctx, bool temperature, const 
   const auto addRow = [&](const TRowSource& r) {
     TResultsRow row;
     row.IsSummary = r.Kind != TRowKind::Logger;
-    for (TColumnId id : ids) row.Cells.push_back(Cell(id, r, ctx, hasReference, referenceMean, averageError));
+    for (TColumnId id : ids) row.Cells.push_back(Cell(id, r, ctx, errorsComputed, referenceMean, averageError));
     table.Rows.push_back(std::move(row));
   };
 
@@ -179,15 +192,20 @@ std::string CalibrationStatusText(const TLoggerData& d, TDateTime now, const TFo
   if (!d.RecalibrationDataAvailable()) return "Calibration expiry data is unavailable";
   const TDateTime expiry = d.RecalibrationExpiryDate(now);
   const std::string when = LongDateTimeText(expiry, fs);
+  // The logger shows its own expiry date (with the grace period counted, or a programmed date): it
+  // is named beside the one the validation uses, so that neither is taken for the other.
+  const std::string display =
+      d.RecalibrationDisplayedDate > 0 ? "logger display: " + LongDateTimeText(d.RecalibrationDisplayedDate, fs) : "";
   if (d.RecalibrationExpired(now)) {
     std::string after = CompactDurationText(d.LastSampleTime - expiry, fs);
     if (after.empty()) after = "None";
-    return Format("CALIBRATION EXPIRED on %s (%s after last logger sample)", {when, after});
+    return Format("CALIBRATION EXPIRED on %s (%s after last logger sample%s)",
+                  {when, after, display.empty() ? "" : "; " + display});
   }
   if (d.RecalibrationWarning(now))
-    return Format("Calibration was set to expire on %s (WARNING - within %s of last logger sample)",
-                  {when, CompactDurationText(21.0, fs)});
-  return Format("Calibration was set to expire on %s", {when});
+    return Format("Calibration was set to expire on %s (WARNING - within %s of last logger sample%s)",
+                  {when, CompactDurationText(21.0, fs), display.empty() ? "" : "; " + display});
+  return Format("Calibration was set to expire on %s%s", {when, display.empty() ? "" : " (" + display + ")"});
 }
 
 TResultsTable BuildCalibrationTable(const TQVSContext& ctx, TDateTime now) {

@@ -118,6 +118,14 @@ TEST_F(FilesAndTexts, InspectShowsControlCharactersEscaped) {
   EXPECT_NE(r.Out.find("Site: x<0x1B>]0;title<0x07><0x1B>[31mred"), std::string::npos) << r.Out;
 }
 
+// inspect and the report's calibration table show the same two expiry dates under the same names.
+TEST_F(FilesAndTexts, InspectNamesBothExpiryDates) {
+  const TCliResult r = Cli({"inspect", Dir.File("demo/loggers/centre.kv")});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(r.Out.find("  Expires (logger display): 2027-04-01 00:00:00\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("  Expires (validation):    2027-03-02 00:00:00\n"), std::string::npos) << r.Out;
+}
+
 TEST_F(FilesAndTexts, InspectSaysWhatAPathIsWhenItIsNoFile) {
   const test::TBlockingWatchdog watchdog;
   TCliResult r = Cli({"inspect", Dir.Folder()});

@@ -60,6 +60,11 @@ TEST_F(ProcessingRun, ACompleteRunGoesThroughEveryStep) {
   EXPECT_EQ(console.Output.front(), "Processing started at 09/12/2025 12:00:00");
   EXPECT_EQ(console.Output.back(), "Processing finished at 09/12/2025 12:00:00");
   EXPECT_TRUE(console.HasOutput("Data files found: 2 (2 with temperature, 2 with humidity)"));
+  // The status texts of a run, in order.
+  EXPECT_EQ(console.StatusHistory,
+            (std::vector<std::string>{"  Processing ...", "  Sorting data files", "  Reading data file a.kv",
+                                      "  Reading data file b.kv", "  Producing reports", "  Completed",
+                                      "  Finished"}));
   EXPECT_EQ(services.Loaded, (std::vector<std::string>{"/data/a.kv", "/data/b.kv"}));
   EXPECT_EQ(services.TemperatureReferenceCalls, 1);
   EXPECT_EQ(services.HumidityReferenceCalls, 1);
@@ -217,10 +222,17 @@ TEST_F(ProcessingRun, AnEndThatIsNotAfterTheStartIsAnOptionError) {
 
 TEST_F(ProcessingRun, AnIntervalOutsideTheDataIsAnOptionError) {
   Add("/data/a.kv", MakeLogger(1, kT0, 60, {1, 2, 3}));
-  struct Case { double from, to; int help; const char* start; };
+  // Each message in full: three long date-times.
+  struct Case { double from, to; int help; const char* text; };
   const Case cases[] = {
-      {kT0 - 2, kT0 - 1, 1331, "Summary report period is outside and prior to logger sample records."},
-      {kT0 + 1, kT0 + 2, 1329, "Summary report period is outside and after logger sample records."},
+      {kT0 - 2, kT0 - 1, 1331,
+       "Summary report period is outside and prior to logger sample records.\r\n\r\n"
+       "  Report start datetime: \tSun 7 Dec 2025 00:00:00\r\n  Report end datetime:   \tMon 8 Dec 2025 00:00:00"
+       "\r\n\r\n  Samples start datetime:\tTue 9 Dec 2025 00:00:00\r\n"},
+      {kT0 + 1, kT0 + 2, 1329,
+       "Summary report period is outside and after logger sample records.\r\n\r\n"
+       "  Report start datetime: \tWed 10 Dec 2025 00:00:00\r\n  Report end datetime:   \tThu 11 Dec 2025 00:00:00"
+       "\r\n\r\n  Samples end datetime:  \tTue 9 Dec 2025 00:02:00\r\n"},
   };
   for (const Case& c : cases) {
     console.Boxes.clear();
@@ -232,13 +244,38 @@ TEST_F(ProcessingRun, AnIntervalOutsideTheDataIsAnOptionError) {
     EXPECT_TRUE(ctx.Halted);
     ASSERT_EQ(console.Boxes.size(), 1u);
     EXPECT_EQ(console.Boxes[0].HelpContext, c.help);
-    EXPECT_NE(console.Boxes[0].Text.find(c.start), std::string::npos);
+    EXPECT_NE(console.Boxes[0].Text.find(c.text), std::string::npos);
+    EXPECT_TRUE(console.HasOutput(std::string("Error: ") + c.text)) << testing::PrintToString(console.Output);
   }
-  // The before-the-data message in full: three long date-times.
-  EXPECT_TRUE(console.HasOutput(
-      "Error: Summary report period is outside and after logger sample records.\r\n\r\n"
-      "  Report start datetime: \tWed 10 Dec 2025 00:00:00\r\n  Report end datetime:   \tThu 11 Dec 2025 00:00:00"
-      "\r\n\r\n  Samples end datetime:  \tTue 9 Dec 2025 00:02:00\r\n"));
+}
+
+// The humidity branch of the same checks compares with the humidity loggers' own extents.
+TEST_F(ProcessingRun, AnIntervalOutsideTheHumidityDataIsAnOptionError) {
+  Add("/data/t.kv", MakeLogger(1, kT0, 60, {1, 2, 3}));
+  Add("/data/h.kv", MakeLogger(2, kT0 + 0.5, 60, {}, {40, 41, 42}));
+  ctx.Options.ReportKind = rkHumidity;
+  ctx.Options.SummaryEntireLoggerRecord = false;
+  struct Case { double from, to; int help; const char* text; };
+  const Case cases[] = {
+      {kT0, kT0 + 0.25, 1331,
+       "Error: Summary report period is outside and prior to logger sample records.\r\n\r\n"
+       "  Report start datetime: \tTue 9 Dec 2025 00:00:00\r\n  Report end datetime:   \tTue 9 Dec 2025 06:00:00"
+       "\r\n\r\n  Samples start datetime:\tTue 9 Dec 2025 12:00:00\r\n"},
+      {kT0 + 0.75, kT0 + 1, 1329,
+       "Error: Summary report period is outside and after logger sample records.\r\n\r\n"
+       "  Report start datetime: \tTue 9 Dec 2025 18:00:00\r\n  Report end datetime:   \tWed 10 Dec 2025 00:00:00"
+       "\r\n\r\n  Samples end datetime:  \tTue 9 Dec 2025 12:02:00\r\n"},
+  };
+  for (const Case& c : cases) {
+    console.Boxes.clear();
+    ctx.Options.SetSummaryStart(c.from);
+    ctx.Options.SetSummaryEnd(c.to);
+    DoProcessData(ctx);
+    EXPECT_TRUE(ctx.Halted);
+    ASSERT_EQ(console.Boxes.size(), 1u);
+    EXPECT_EQ(console.Boxes[0].HelpContext, c.help);
+    EXPECT_TRUE(console.HasOutput(c.text)) << testing::PrintToString(console.Output);
+  }
 }
 
 TEST_F(ProcessingRun, DifferentSamplePeriodsWarnOnceAndTheRunContinues) {
@@ -256,6 +293,31 @@ TEST_F(ProcessingRun, DifferentSamplePeriodsWarnOnceAndTheRunContinues) {
   ctx.Options.SummaryDontReportDifferentSampleRates = true;
   DoProcessData(ctx);
   EXPECT_TRUE(console.Boxes.empty());
+}
+
+TEST_F(ProcessingRun, DifferentHumidityPeriodsWarnWhenTheTemperaturePeriodsAgree) {
+  Add("/data/a.kv", MakeLogger(1, kT0, 60, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}));
+  Add("/data/b.kv", MakeLogger(2, kT0, 60, {1, 2, 3, 4, 5}));
+  Add("/data/c.kv", MakeLogger(3, kT0, 120, {}, {1, 2, 3}));
+  DoProcessData(ctx);
+  ASSERT_EQ(console.Boxes.size(), 1u);
+  EXPECT_EQ(console.Boxes[0].Text, "Humidity loggers have different sample periods");
+  EXPECT_EQ(console.Boxes[0].HelpContext, 1346);
+  EXPECT_EQ(console.Boxes[0].Kind, TMessageKind::Warning);
+  EXPECT_FALSE(ctx.Halted);
+}
+
+// The run reads every file again and rebuilds the entry's series from what it read, not from what
+// the file check loaded earlier (the file may have changed since).
+TEST_F(ProcessingRun, TheSeriesAreRebuiltFromTheFilesTheRunReads) {
+  Add("/data/a.kv", MakeLogger(1, kT0, 60, {1, 2, 3}));
+  services.Files["/data/a.kv"] = MakeLogger(1, kT0, 60, {7, 8, 9, 10});
+  ctx.Options.ReportKind = rkTemperature;
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted);
+  const TSampleRecord& s = ctx.DataFileList.Entry(0).TemperatureSeries;
+  EXPECT_EQ(s.Values, (std::vector<float>{7, 8, 9, 10}));
+  EXPECT_EQ(s.Statistics.Maximum, 10);
 }
 
 TEST_F(ProcessingRun, AHumidityOnlyReportNeverReadsATemperatureReference) {
@@ -360,6 +422,94 @@ TEST_F(Advisories, PlotOptionsWithoutAReferenceOrWithSeveralLoggers) {
                        "more than one datafile containing humidity records so the error graph will not be plotted",
                        "The \"humidity error vs. reference humidity\" plot option is selected but there is more "
                        "than one datafile containing humidity records so the error graph will not be plotted"}));
+}
+
+// Every advisory text of both quantities, in its order: one logger without a reference sets off the
+// nine plot notes, two loggers of different periods with a reference the three others, none the
+// first.
+TEST_F(Advisories, EveryTextOfBothQuantitiesInItsOrder) {
+  struct TQuantityCase {
+    std::uint8_t Kind;
+    bool Temperature;
+    std::vector<std::string> OneLoggerNoReference, TwoLoggersWithReference;
+    std::string NoLoggers;
+  };
+  const TQuantityCase cases[] = {
+      {rkTemperature,
+       true,
+       {"The \"temperature reference trace\" option is selected but no reference is specified so the reference "
+        "trace will not be plotted",
+        "The \"temperature mean trace\" option is selected but there is only one datafile containing temperature "
+        "records so the mean trace will not be plotted",
+        "The \"plot separate temperature mean of all loggers\" option is selected but there is only one datafile "
+        "containing temperature records so the mean graph will not be plotted",
+        "The \"plot separate temperature reference\" option is selected but there is no reference source selected "
+        "so the reference graph will not be plotted",
+        "The \"temperature spread of all loggers\" option is selected but there is only one datafile containing "
+        "temperature records so the spread graph will not be plotted",
+        "The \"temperature variance of all loggers\" option is selected but there is only one datafile containing "
+        "temperature records so the variance graph will not be plotted",
+        "The \"temperature standard deviation of all loggers\" option is selected but there is only one datafile "
+        "containing temperature records so the standard deviation graph will not be plotted",
+        "The \"temperature error between logger and reference\" plot option is selected but there is no reference "
+        "source selected so the error graph will not be plotted",
+        "The \"temperature error vs. reference temperature\" plot option is selected but there is no reference "
+        "source selected so the error graph will not be plotted"},
+       {"The temperature loggers have different sample periods (ranging from 1m 0s to 5m 0s)",
+        "The \"temperature error between logger and reference\" plot option is selected but there is more than one "
+        "datafile containing temperature records so the error graph will not be plotted",
+        "The \"temperature error vs. reference temperature\" plot option is selected but there is more than one "
+        "datafile containing temperature records so the error graph will not be plotted"},
+       "A temperature report was requested but no loggers in the project contain temperature records"},
+      {rkHumidity,
+       false,
+       {"The \"humidity reference trace\" option is selected but no reference is specified so the reference trace "
+        "will not be plotted",
+        "The \"humidity mean trace\" option is selected but there is only one datafile containing humidity records "
+        "so the mean trace will not be plotted",
+        "The \"separate humidity mean of all loggers\" plot option is selected but there is only one datafile "
+        "containing humidity records so the mean graph will not be plotted",
+        "The \"plot separate humidity reference\" option is selected but there is no reference source selected so "
+        "the reference graph will not be plotted",
+        "The \"humidity spread of all loggers\" option is selected but there is only one datafile containing "
+        "humidity records so the spread graph will not be plotted",
+        "The \"humidity variance of all loggers\" option is selected but there is only one datafile containing "
+        "humidity records so the variance graph will not be plotted",
+        "The \"humidity standard deviation of all loggers\" option is selected but there is only one datafile "
+        "containing humidity records so the standard deviation graph will not be plotted",
+        "The \"humidity error between logger and reference\" plot option is selected but there is no reference "
+        "source selected so the error graph will not be plotted",
+        "The \"humidity error vs. reference humidity\" plot option is selected but there is no reference source "
+        "selected so the error graph will not be plotted"},
+       {"The humidity loggers have different sample periods (ranging from 1m 0s to 5m 0s)",
+        "The \"humidity error between logger and reference\" plot option is selected but there is more than one "
+        "datafile containing humidity records so the error graph will not be plotted",
+        "The \"humidity error vs. reference humidity\" plot option is selected but there is more than one datafile "
+        "containing humidity records so the error graph will not be plotted"},
+       "A humidity report was requested but no loggers in the project contain humidity records"},
+  };
+  for (const TQuantityCase& c : cases) {
+    SCOPED_TRACE(c.Temperature ? "temperature" : "humidity");
+    ctx.DataFileList.ClearEntries();
+    ctx.Options = TProjectOptions{};
+    ctx.Options.ReportKind = c.Kind;
+    TProjectOptions& o = ctx.Options;
+    o.SummaryPlotTraces = o.SummaryPlotReference = o.SummaryPlotMean = o.SummaryPlotMeanSeparately = true;
+    o.SummaryPlotReferenceSeparately = o.SummaryPlotSpread = o.SummaryPlotVariance = o.SummaryPlotSD = true;
+    o.SummaryPlotError = o.SummaryPlotErrorVsTemperature = o.SummaryPlotErrorvsHumidity = true;
+    const auto logger = [&c](std::uint32_t serial, double period) {
+      return c.Temperature ? MakeLogger(serial, kT0, period, {1, 2}) : MakeLogger(serial, kT0, period, {}, {1, 2});
+    };
+    ComputeRunExtents(ctx);
+    EXPECT_EQ(Run(), std::vector<std::string>{c.NoLoggers});
+    Add("/a.kv", logger(1, 60));
+    ComputeRunExtents(ctx);
+    EXPECT_EQ(Run(), c.OneLoggerNoReference);
+    Add("/b.kv", logger(2, 300));
+    (c.Temperature ? o.TemperatureReference : o.HumidityReference).Source = rdsConstant;
+    ComputeRunExtents(ctx);
+    EXPECT_EQ(Run(), c.TwoLoggersWithReference);
+  }
 }
 
 TEST_F(Advisories, DifferentPeriodsAreNamedWithTheirDurations) {

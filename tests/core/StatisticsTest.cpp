@@ -245,10 +245,24 @@ TEST_F(RunStatistics, OneLoggerGivesItsOwnValuesAndNoSpread) {
 TEST_F(RunStatistics, LoggersThatDoNotOverlapGiveEmptySeries) {
   Add("/a.kv", MakeLogger(1, 46000.0, 60, {1, 2, 3}));
   Add("/b.kv", MakeLogger(2, 46001.0, 60, {1, 2, 3}));
+  ctx.Options.ReportKind = rkTemperature;
   ComputeRunExtents(ctx);
   BuildCrossLoggerSeries(ctx);
   EXPECT_EQ(ctx.Results.Temperature.MeanSeries.Series.Count(), 0);
   EXPECT_EQ(ctx.Results.Temperature.VarianceSeries.Series.Count(), 0);
+  ASSERT_EQ(ctx.Results.ProcessingNotes.size(), 1u);
+  EXPECT_EQ(ctx.Results.ProcessingNotes[0],
+            "The temperature loggers do not overlap in time (the latest start, Wed 10 Dec 2025 00:00:00, is not "
+            "before the earliest end, Tue 9 Dec 2025 00:02:00), so the series across the loggers (mean, spread, "
+            "variance, standard deviation) are empty");
+  // Their window statistics examine no sample (the window rule would give two samples of zeros).
+  ComputeSummaryWindows(ctx);
+  ComputeSeriesWindowStatistics(ctx);
+  const TWindowedSeries& mean = ctx.Results.Temperature.MeanSeries;
+  EXPECT_EQ(mean.First, 1);
+  EXPECT_EQ(mean.Last, 0);
+  EXPECT_EQ(mean.Series.Statistics.Count, 0);
+  EXPECT_EQ(ctx.Results.Temperature.SpreadSeries.Series.Statistics.Count, 0);
 }
 
 TEST_F(RunStatistics, AZeroSamplePeriodNeverLoopsAndSaysWhy) {
@@ -430,6 +444,29 @@ TEST_F(RunStatistics, AReferenceThatDoesNotOverlapStopsTheRun) {
   EXPECT_EQ(console.Output[console.Output.size() - 2].rfind("  Logger data: ", 0), 0u);
   EXPECT_EQ(console.Output.back().rfind("  Reference: ", 0), 0u);
 
+  // The humidity counterpart has its own text and help context.
+  TRecordingConsole humidityConsole;
+  TQVSContext humidity{humidityConsole};
+  humidity.Options.ReportKind = rkHumidity;
+  humidity.Options.HumidityReference.Source = rdsConstant;
+  auto h = std::make_unique<TQVSDataSet>();
+  h->LoggerData = MakeLogger(1, 46000.0, 60, {}, {50, 51, 52, 53, 54});
+  RebuildSeries(*h);
+  humidity.DataFileList.AddEntry("/h.kv", std::move(h));
+  ComputeRunExtents(humidity);
+  BuildCrossLoggerSeries(humidity);
+  TReferenceRecord& href = humidity.Results.Humidity.Reference;
+  href.Series.Values.assign(3, 49.0f);
+  href.Series.StartTime = 46010.0;
+  href.Series.SamplePeriod = kMinute;
+  BuildErrorSeries(humidity);
+  EXPECT_TRUE(humidity.Halted);
+  ASSERT_FALSE(humidityConsole.Boxes.empty());
+  EXPECT_EQ(humidityConsole.Boxes.back().HelpContext, 1334);
+  EXPECT_TRUE(humidityConsole.HasOutput(
+      "Error: The data from the reference source does not overlap the logger humidity data.  Unable to produce "
+      "error record."));
+
   // With temperature not reported the empty error series is silent.
   TRecordingConsole quiet;
   TQVSContext other{quiet};
@@ -444,13 +481,73 @@ TEST_F(RunStatistics, AReferenceThatDoesNotOverlapStopsTheRun) {
 }
 
 TEST_F(RunStatistics, ResetSummaryIntervalTakesTheDataBounds) {
-  Add("/t.kv", MakeLogger(1, 46000.0, 60, {1, 2, 3}));
-  Add("/h.kv", MakeLogger(2, 46000.5, 60, {}, {40, 41, 42, 43}));
-  ComputeRunExtents(ctx);
-  ResetSummaryInterval(ctx);
-  // Start: the earlier of the two latest starts; end: the later of the two earliest ends.
-  EXPECT_NEAR(ctx.Options.SummaryStartDateTime(), 46000.0, 1e-9);
-  EXPECT_NEAR(ctx.Options.SummaryEndDateTime(), 46000.5 + 3 * kMinute, 1e-9);
+  // Start: the earlier of the two latest starts (the humidity one alone without temperature); end:
+  // the later of the two earliest ends. Each quantity comes first in turn.
+  struct Case {
+    const char* Scenario;
+    double TemperatureStart, HumidityStart;  // 0: no logger of that quantity
+    double Start, End;
+  } cases[] = {
+      {"temperature first", 46000.0, 46000.5, 46000.0, 46000.5 + 3 * kMinute},
+      {"humidity first", 46000.5, 46000.0, 46000.0, 46000.5 + 2 * kMinute},
+      {"humidity only", 0, 46000.25, 46000.25, 46000.25 + 3 * kMinute},
+      {"temperature only", 46000.75, 0, 46000.75, 46000.75 + 2 * kMinute},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Scenario);
+    ctx.DataFileList.ClearEntries();
+    ctx.Options.SetSummaryStart(0);
+    ctx.Options.SetSummaryEnd(0);
+    if (c.TemperatureStart > 0) Add("/t.kv", MakeLogger(1, c.TemperatureStart, 60, {1, 2, 3}));
+    if (c.HumidityStart > 0) Add("/h.kv", MakeLogger(2, c.HumidityStart, 60, {}, {40, 41, 42, 43}));
+    ComputeRunExtents(ctx);
+    ResetSummaryInterval(ctx);
+    EXPECT_NEAR(ctx.Options.SummaryStartDateTime(), c.Start, 1e-9);
+    EXPECT_NEAR(ctx.Options.SummaryEndDateTime(), c.End, 1e-9);
+  }
+}
+
+// The "Mean of loggers" and "Reference" rows count their time below and above the summary limits
+// of their quantity (not whatever limits their records last held).
+TEST_F(RunStatistics, TheMeanAndTheReferenceAreCountedAgainstTheSummaryLimits) {
+  for (const bool temperature : {true, false}) {
+    SCOPED_TRACE(temperature ? "temperature" : "humidity");
+    ctx.DataFileList.ClearEntries();
+    const std::vector<double> a(10, 20.0), b(10, 22.0);
+    Add("/a.kv", temperature ? MakeLogger(1, 46000.0, 60, a) : MakeLogger(1, 46000.0, 60, {}, a));
+    Add("/b.kv", temperature ? MakeLogger(2, 46000.0, 60, b) : MakeLogger(2, 46000.0, 60, {}, b));
+    ctx.Options = TProjectOptions{};
+    ctx.Options.ReportKind = temperature ? rkTemperature : rkHumidity;
+    (temperature ? ctx.Options.TemperatureReference : ctx.Options.HumidityReference).Source = rdsConstant;
+    double& upper = temperature ? ctx.Options.SummaryUpperTemperatureLimit : ctx.Options.SummaryUpperHumidityLimit;
+    double& lower = temperature ? ctx.Options.SummaryLowerTemperatureLimit : ctx.Options.SummaryLowerHumidityLimit;
+    TQuantityResults& q = temperature ? ctx.Results.Temperature : ctx.Results.Humidity;
+    ComputeRunExtents(ctx);
+    BuildCrossLoggerSeries(ctx);
+    q.Reference.Series.Clear();
+    q.Reference.Series.StartTime = 46000.0;
+    q.Reference.Series.SamplePeriod = kMinute;
+    q.Reference.Series.Values.assign(10, 19.0f);
+    const auto compute = [&] {
+      ComputeSummaryWindows(ctx);
+      ComputeReferenceStatistics(ctx);
+      ComputeSeriesWindowStatistics(ctx);
+    };
+    upper = 25;
+    lower = 15;
+    compute();
+    EXPECT_EQ(q.MeanSeries.Series.Statistics.CountAbove, 0);  // the mean, 21, is inside
+    EXPECT_EQ(q.MeanSeries.Series.Statistics.CountBelow, 0);
+    EXPECT_EQ(q.Reference.Series.Statistics.CountBelow, 0);
+    upper = 20.5;
+    lower = 19.5;
+    compute();
+    EXPECT_EQ(q.MeanSeries.Series.Statistics.CountAbove, q.MeanSeries.Series.Statistics.Count);
+    EXPECT_GT(q.MeanSeries.Series.Statistics.Count, 0);
+    EXPECT_EQ(q.Reference.Series.Statistics.CountBelow, q.Reference.Series.Statistics.Count);
+    EXPECT_GT(q.Reference.Series.Statistics.Count, 0);
+    EXPECT_EQ(q.Reference.Series.Statistics.LowerLimit, 19.5);
+  }
 }
 
 }  // namespace

@@ -460,7 +460,18 @@ TEST(LegacyReader, FileTimesAndZones) {
   EXPECT_EQ(o.DataSet.TimezoneOffsetFileLastSaved, -22.0 / 24);
   EXPECT_EQ(o.DataSet.TimezoneNameFileLastSaved, "Unknown");
   EXPECT_EQ(o.DataSet.TimezoneNameFileCreated, "Unknown");
-  EXPECT_TRUE(o.DataSet.TimezoneOffsetFileCreated == -22.0 / 24 || o.DataSet.TimezoneOffsetFileCreated == -1.0);
+  // The creation time is the file system's birth time where it keeps one (then in universal time
+  // with the PC zone's offset mark), else 0 with the unknown mark: which one is asked of the system.
+  struct statx sx {};
+  ASSERT_EQ(::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &sx), 0);
+  if (sx.stx_mask & STATX_BTIME) {
+    const TDateTime born = UnixToDateTime(static_cast<double>(sx.stx_btime.tv_sec) + sx.stx_btime.tv_nsec / 1e9);
+    EXPECT_NEAR(o.DataSet.UTCDateTimeFileCreated, born, 1e-9);
+    EXPECT_EQ(o.DataSet.TimezoneOffsetFileCreated, -22.0 / 24);
+  } else {
+    EXPECT_EQ(o.DataSet.UTCDateTimeFileCreated, 0);
+    EXPECT_EQ(o.DataSet.TimezoneOffsetFileCreated, -1.0);
+  }
   EXPECT_EQ(o.DataSet.TimeZoneOffsetStarted, -23.0 / 24);
   EXPECT_EQ(o.DataSet.TimeZoneIDStarted, 0);
 

@@ -188,6 +188,16 @@ TEST(LoadingFront, CopyLimitsAndMapsItsTargets) {
   EXPECT_EQ(data.LoggerSubType, 15);
   EXPECT_EQ(data.CombinedFirmwareNumber, 215);
   EXPECT_EQ(data.RecalibrationFlagA, 4);  // unknown mode
+  // The logger state in the older numbering, for every state (the expiry of a ready logger that was
+  // never used counts its grace period; a logging one does not).
+  const std::pair<TKV6LoggerMode, int> modes[] = {{lmReady, 0},   {lmStartDelay, 1}, {lmLogging, 2},
+                                                  {lmStopped, 3}, {lmInvalid, 4},    {lmUnknown, 4}};
+  for (const auto& [mode, flag] : modes) {
+    ds.LoggerMode = mode;
+    CopyDataSetIntoLoggerData(ds, data, test::TestNow());
+    EXPECT_EQ(data.RecalibrationFlagA, flag) << int{mode};
+  }
+  ds.LoggerMode = lmUnknown;
 
   ds.StartDelay = -1;
   ds.GracePeriod = -3;

@@ -81,7 +81,13 @@ TEST_F(Demo, RunsAndShowsTheColdSpotTheDriftAndTheOffset) {
   EXPECT_EQ(report.find("Spare (not placed)"), std::string::npos);
   EXPECT_NE(report.find("Temperature Results"), std::string::npos);
   EXPECT_NE(report.find("Humidity Results"), std::string::npos);
-  EXPECT_NE(report.find("(WARNING - within 21d of last logger sample)"), std::string::npos);
+  EXPECT_NE(report.find("(WARNING - within 21d of last logger sample; logger display: "), std::string::npos);
+  // Both expiry dates, each named: the validation's (no grace once a logger was used) and the one
+  // the logger displays (with its 30 grace days), so that neither is read for the other.
+  EXPECT_NE(report.find("Calibration was set to expire on Tue 2 Mar 2027 00:00:00 (logger display: Thu 1 Apr 2027 "
+                        "00:00:00)"),
+            std::string::npos)
+      << report;
 }
 
 // The instruments and the simulator write "." in their files; a locale whose decimal separator is

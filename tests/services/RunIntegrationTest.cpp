@@ -9,6 +9,7 @@
 #include "core/Processing.h"
 #include "datafiles/LoggerSimulator.h"
 #include "reference/ReferenceSimulator.h"
+#include "reports/ResultsTables.h"
 #include "services/StandardRunServices.h"
 
 namespace qvs {
@@ -115,6 +116,72 @@ TEST_F(SimulatedRun, ALoggerFileAsTemperatureReference) {
   EXPECT_NEAR(ctx.Results.Temperature.ErrorSeries.Series.Statistics.Mean, 0.5, 1e-4);
   EXPECT_EQ(ctx.Results.Temperature.Reference.ReferenceLongText,
             "Logger " + ctx.Results.Temperature.Reference.ReferenceShortText);
+}
+
+// Loggers that share no time give empty series across the loggers: the run says so, and their
+// summary rows show 0 samples and no values (not the zeros of an empty computation).
+TEST_F(SimulatedRun, LoggersThatDoNotOverlapGiveEmptySummaryRowsAndANote) {
+  AddLogger("a.kv", Logger(1, 20.0, 50.0));
+  auto later = Logger(2, 21.0, 51.0);
+  later.FirstSampleTime += 1.0;  // a day later, after the first logger's last sample
+  AddLogger("b.kv", later);
+  ctx.Options.ReportKind = rkTemperature;
+  RefreshDataFileStatus(ctx);
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted) << testing::PrintToString(console.Output);
+  ASSERT_EQ(ctx.Results.ProcessingNotes.size(), 1u);
+  EXPECT_EQ(ctx.Results.ProcessingNotes[0].rfind("The temperature loggers do not overlap in time (the latest start, ",
+                                                 0),
+            0u)
+      << ctx.Results.ProcessingNotes[0];
+  const TResultsTable table = BuildResultsTable(ctx, true, ComputeAverageErrors(ctx));
+  int emptyRows = 0;
+  for (const TResultsRow& row : table.Rows) {
+    const std::string& label = row.Cells[0];
+    if (label != "Mean of loggers" && label != "Variance" && label != "SD" && label != "Spread") continue;
+    ++emptyRows;
+    for (std::size_t c = 1; c < row.Cells.size(); ++c) {
+      if (table.Columns[c].Heading == "Samples") EXPECT_EQ(row.Cells[c], "0") << label;
+      else EXPECT_EQ(row.Cells[c], "") << label << " " << table.Columns[c].Heading;
+    }
+  }
+  EXPECT_EQ(emptyRows, 4);
+}
+
+// The humidity reference log holds nothing (the live instrument records temperature only): the run
+// proceeds with an empty humidity reference and says so, and no humidity errors are shown; the
+// temperature reference still gives its errors.
+TEST_F(SimulatedRun, AnEmptyHumidityReferenceLetsTheRunGoOnAndSaysSo) {
+  AddLogger("a.kv", Logger(1, 20.0, 50.0));
+  AddLogger("b.kv", Logger(2, 20.5, 52.0));
+  ctx.Options.ReportKind = rkTemperatureAndHumidity;
+  ctx.Options.TemperatureReference.Source = rdsConstant;
+  ctx.Options.TemperatureReference.Constant = 20.0;
+  ctx.Options.HumidityReference.Source = rdsReferenceLog;
+  RefreshDataFileStatus(ctx);
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted) << testing::PrintToString(console.Output);
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(console.HasOutput(
+      "Note: The humidity reference (QVS reference log file) holds no samples (the live reference instrument "
+      "records temperature only), so the errors of the loggers against it are not computed"))
+      << testing::PrintToString(console.Output);
+  const TAverageErrors errors = ComputeAverageErrors(ctx);
+  const auto cell = [](const TResultsTable& t, const std::string& row, const std::string& column) {
+    for (const TResultsRow& r : t.Rows)
+      if (r.Cells[0] == row)
+        for (std::size_t c = 0; c < t.Columns.size(); ++c)
+          if (t.Columns[c].Heading == column) return r.Cells[c];
+    return std::string("(no cell)");
+  };
+  const TResultsTable humidity = BuildResultsTable(ctx, false, errors);
+  EXPECT_EQ(cell(humidity, "Reference", "Samples"), "0");
+  EXPECT_EQ(cell(humidity, "Reference", "Mean"), "");
+  EXPECT_EQ(cell(humidity, "K0000001", "Error"), "");
+  EXPECT_EQ(cell(humidity, "All Loggers", "Error"), "");
+  EXPECT_EQ(cell(humidity, "K0000001", "Mean"), "50.000");
+  const TResultsTable temperature = BuildResultsTable(ctx, true, errors);
+  EXPECT_EQ(cell(temperature, "K0000002", "Error"), "0.500");
 }
 
 }  // namespace
