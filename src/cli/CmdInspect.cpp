@@ -1,9 +1,11 @@
 // qvs-cli inspect: prints what a logger data file holds, in a stable layout of "Key: value" lines
 // grouped under headings.
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "cli/Commands.h"
@@ -15,20 +17,16 @@
 namespace qvs::cli {
 namespace {
 
-const char* const kHelp = R"(Usage: qvs-cli inspect FILE
-
-Reads a logger data file the way a processing run does and prints what it holds: identity,
+const char* const kText = R"(Reads a logger data file the way a processing run does and prints what it holds: identity,
 configuration, times, recalibration, each channel with its limits, calibration points and samples,
 markers, comments, the integrity verdict and the memory image listing.
 
 Times are shown as the file holds them ("logger time" for the legacy format, whose times are local
-times of an unknown zone). Exit status: 0 when the file was read (also when its CRC failed: the
-integrity line says so), 1 for bad arguments, 2 when the file is rejected; the reader's result code
-and message then go to standard error.
+times of an unknown zone).)";
 
-Options:
-  -h, --help   show this help
-)";
+const char* const kExitStatusText = R"(Exit status: 0 when the file was read (also when its CRC failed: the integrity line says so);
+1 for bad arguments; 2 when the file is rejected (the reader's result code and message then go to
+standard error).)";
 
 // "yyyy-mm-dd hh:nn:ss", or "none" for a date-time that is not set.
 std::string DateTimeText(TDateTime t) {
@@ -175,23 +173,11 @@ void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
     if (ch != '\r') p.Out << ch;
 }
 
-}  // namespace
-
-int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (WantsHelp(args)) {
-    out << kHelp;
-    return kExitOK;
-  }
-  if (args.size() != 1 || args[0].rfind("--", 0) == 0) {
-    err << "qvs-cli inspect: " << (args.empty() ? "no FILE given" : "give exactly one FILE")
-        << "\nRun 'qvs-cli inspect --help' for how to use it.\n";
-    return kExitUsage;
-  }
-  const std::string& file = args[0];
+int RunInspect(const std::string& file, std::ostream& out, std::ostream& err) {
   TKV6LoggerDataSet ds;
   TKV6ResultCode result = rcUnknownError;
   std::string message;
-  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal());
+  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal(), TDataFileReadOptions{});
   if (result != rcOK) {
     err << "qvs-cli inspect: " << file << ": error " << int{result} << " (" << ResultCodeText(result)
         << "): " << message << "\n";
@@ -199,6 +185,15 @@ int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   Print(out, ds);
   return kExitOK;
+}
+
+}  // namespace
+
+void AddInspectCommand(CLI::App& cli, TCommandIO& io) {
+  auto file = std::make_shared<std::string>();
+  CLI::App* inspect = AddCommand(cli, "inspect", "show what a logger data file holds", kText, kExitStatusText);
+  inspect->add_option("FILE", *file, "the logger data file")->required();
+  SetAction(*inspect, io, [file, &io] { return RunInspect(*file, io.Out, io.Err); });
 }
 
 }  // namespace qvs::cli

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <CLI/CLI.hpp>
 #include <fstream>
+#include <memory>
 #include <ostream>
 
 #include "cli/Commands.h"
@@ -20,26 +22,25 @@
 namespace qvs::cli {
 namespace {
 
-const char* const kHelp = R"(Usage: qvs-cli run [options] PROJECT.qvs
-
-Loads the project, reads every enabled logger data file, obtains the temperature and humidity
+const char* const kText = R"(Loads the project, reads every enabled logger data file, obtains the temperature and humidity
 references, computes the statistics and prints the summary report as text: per logger the samples,
 window, minimum, maximum, mean, standard deviation, time below and above the limits and the error
 against the reference, then the mean of the loggers, the reference, the variance, SD, spread and
-pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.
+pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.)";
 
-Options:
-  --report FILE    write the report to FILE instead of standard output ("-" for standard output)
-  --no-report      run without writing a report
-  -q, --quiet      print nothing but errors (the exit status tells the outcome)
-  --status         show the status texts of the run on standard error
-  --debug          include debug lines in the output
-  --locale NAME    date and number forms of this locale (default: the environment's)
-  -h, --help       show this help
+const char* const kExitStatusText = R"(Exit status: 0 the run completed; 1 bad options; 2 the project could not be loaded;
+3 the run stopped because of an error in the data or the options; 130 halted with Ctrl-C.)";
 
-Exit status: 0 the run completed; 1 bad options; 2 the project could not be loaded;
-3 the run stopped because of an error in the data or the options; 130 halted with Ctrl-C.
-)";
+struct TRunOptions {
+  std::string Project;
+  std::string ReportFile;
+  std::string Locale;
+  bool LocaleGiven = false;
+  bool Quiet = false;
+  bool Status = false;
+  bool Debug = false;
+  bool NoReport = false;
+};
 
 constexpr int kExitStopped = 3;
 constexpr int kExitHalted = 130;
@@ -59,56 +60,11 @@ std::string UserName() {
   return "Unknown";
 }
 
-}  // namespace
-
-int RunProject(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (WantsHelp(args)) {
-    out << kHelp;
-    return kExitOK;
-  }
-  std::string project, reportFile, locale;
-  bool quiet = false, status = false, debug = false, noReport = false, localeGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&](const char* option) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        err << "qvs-cli run: " << option << " needs a value\n";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "-q" || a == "--quiet") {
-      quiet = true;
-    } else if (a == "--status") {
-      status = true;
-    } else if (a == "--debug") {
-      debug = true;
-    } else if (a == "--no-report") {
-      noReport = true;
-    } else if (a == "--report") {
-      const std::string* v = value("--report");
-      if (!v) return kExitUsage;
-      reportFile = *v;
-    } else if (a == "--locale") {
-      const std::string* v = value("--locale");
-      if (!v) return kExitUsage;
-      locale = *v;
-      localeGiven = true;
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      err << "qvs-cli run: unknown option '" << a << "'\nRun 'qvs-cli run --help' for the options.\n";
-      return kExitUsage;
-    } else if (project.empty()) {
-      project = a;
-    } else {
-      err << "qvs-cli run: one project file only ('" << project << "' and '" << a << "')\n";
-      return kExitUsage;
-    }
-  }
-  if (project.empty()) {
-    err << "qvs-cli run: no project file given\nUsage: qvs-cli run [options] PROJECT.qvs\n";
-    return kExitUsage;
-  }
-
+int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
+  const std::string& project = o.Project;
+  const std::string& reportFile = o.ReportFile;
+  const std::string& locale = o.Locale;
+  const bool quiet = o.Quiet, status = o.Status, debug = o.Debug, noReport = o.NoReport, localeGiven = o.LocaleGiven;
   TStreamConsole console(out, err);
   console.Quiet = quiet;
   console.ShowStatus = status;
@@ -165,6 +121,26 @@ int RunProject(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (!ctx.Halted) return kExitOK;
   return gInterrupted.load() ? kExitHalted : kExitStopped;
+}
+
+}  // namespace
+
+void AddRunCommand(CLI::App& cli, TCommandIO& io) {
+  auto o = std::make_shared<TRunOptions>();
+  CLI::App* run = AddCommand(cli, "run", "process a project and print its summary report", kText, kExitStatusText);
+  run->add_option("PROJECT.qvs", o->Project, "the project file")->required();
+  run->add_option("--report", o->ReportFile, "write the report to FILE instead of standard output\n(\"-\" for standard output)")
+      ->type_name("FILE");
+  run->add_flag("--no-report", o->NoReport, "run without writing a report");
+  run->add_flag("-q,--quiet", o->Quiet, "print nothing but errors (the exit status tells the outcome)");
+  run->add_flag("--status", o->Status, "show the status texts of the run on standard error");
+  run->add_flag("--debug", o->Debug, "include debug lines in the output");
+  CLI::Option* locale = run->add_option("--locale", o->Locale, "date and number forms of this locale (default: the environment's)")
+                            ->type_name("NAME");
+  SetAction(*run, io, [o, locale, &io] {
+    o->LocaleGiven = locale->count() > 0;
+    return RunProject(*o, io.Out, io.Err);
+  });
 }
 
 }  // namespace qvs::cli

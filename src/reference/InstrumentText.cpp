@@ -207,6 +207,7 @@ bool TInstrumentTextReader::NextLine(std::string& line) {
   for (;;) {
     std::size_t k = Searched;
     while (k < Text.size() && Text[k] != '\n' && Text[k] != '\r') ++k;
+    if (k - Position > MaxLineBytes) throw ETextLineTooLong(MaxLineBytes);
     if (k < Text.size()) {
       // A CR at the end of the decoded text may be the first half of CR LF.
       if (Text[k] == '\r' && k + 1 == Text.size() && !AtEnd) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,19 @@ class TInstrumentTextDecoder {
 // The whole of a file's bytes as UTF-8 (valid UTF-8 without a mark is moved, not copied).
 std::string DecodeInstrumentText(std::string bytes, TInstrumentTextEncoding* encoding = nullptr);
 
+// The longest line a reader of instrument files takes, in bytes of UTF-8 text. An instrument's
+// line is a time and some readings (a few kilobytes at most with thousands of channels); a file
+// without line breaks would otherwise be held whole.
+inline constexpr std::size_t kMaximumTextLineBytes = 1 << 20;
+
+// A line longer than the reader's bound.
+class ETextLineTooLong : public std::runtime_error {
+ public:
+  explicit ETextLineTooLong(std::size_t maximum)
+      : std::runtime_error("a line is longer than " + std::to_string(maximum) + " bytes"), Maximum(maximum) {}
+  std::size_t Maximum;
+};
+
 // Reads a text file line by line without holding more than the current line and one chunk.
 class TInstrumentTextReader {
  public:
@@ -55,8 +69,10 @@ class TInstrumentTextReader {
   bool Open(const std::string& path);
   void Close();
   // The next line without its line end; false when the file has no more lines. A read failure
-  // throws std::runtime_error.
+  // throws std::runtime_error, a line longer than MaxLineBytes ETextLineTooLong (without reading
+  // the rest of that line).
   bool NextLine(std::string& line);
+  std::size_t MaxLineBytes = kMaximumTextLineBytes;
   // Size of the file in bytes, and the bytes consumed so far.
   std::uint64_t FileSize() const { return Size; }
   std::uint64_t BytesRead() const { return Consumed; }
