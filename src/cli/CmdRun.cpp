@@ -1,9 +1,11 @@
 // qvs-cli run: a whole processing run of a project, with the console as operator console.
 
+#include <locale.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -12,9 +14,11 @@
 
 #include "cli/Commands.h"
 #include "core/FileStatus.h"
+#include "core/Format.h"
 #include "core/Processing.h"
 #include "core/StreamConsole.h"
 #include "core/TextForms.h"
+#include "core/Version.h"
 #include "project/Project.h"
 #include "reports/TextReport.h"
 #include "services/StandardRunServices.h"
@@ -28,8 +32,9 @@ window, minimum, maximum, mean, standard deviation, time below and above the lim
 against the reference, then the mean of the loggers, the reference, the variance, SD, spread and
 pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.)";
 
-const char* const kExitStatusText = R"(Exit status: 0 the run completed; 1 bad options; 2 the project could not be loaded;
-3 the run stopped because of an error in the data or the options; 130 halted with Ctrl-C.)";
+const char* const kExitStatusText = R"(Exit status: 0 the run completed; 1 bad options (an unknown --locale too); 2 the project could
+not be loaded; 3 the run stopped because of an error in the data or the options; 4 the report could
+not be written; 130 halted with Ctrl-C.)";
 
 struct TRunOptions {
   std::string Project;
@@ -43,6 +48,7 @@ struct TRunOptions {
 };
 
 constexpr int kExitStopped = 3;
+constexpr int kExitReportNotWritten = 4;
 constexpr int kExitHalted = 130;
 
 std::atomic<bool>* gHaltFlag = nullptr;
@@ -53,6 +59,23 @@ extern "C" void OnInterrupt(int) {
   if (gHaltFlag) gHaltFlag->store(true);
   // A second Ctrl-C ends the program at once.
   std::signal(SIGINT, SIG_DFL);
+}
+
+// Debug lines of the run itself (shown with --debug).
+constexpr const char* kDebugTag = "RUN";
+
+bool LocaleExists(const std::string& name) {
+  if (name == "C" || name == "POSIX") return true;
+  const locale_t loc = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (loc) freelocale(loc);
+  return loc != static_cast<locale_t>(nullptr);
+}
+
+// What the dates and numbers of the output will look like, the first thing to check when they look wrong.
+void DebugFormatSettings(TOperatorConsole& console, const std::string& locale, const TFormatSettings& fs) {
+  console.WriteDebug(kDebugTag, "locale " + (locale.empty() ? std::string("of the environment") : locale) +
+                                    ": decimal separator \"" + fs.DecimalSeparator + "\", dates \"" +
+                                    fs.ShortDateFormat + "\", times \"" + fs.LongTimeFormat + "\"");
 }
 
 std::string UserName() {
@@ -69,9 +92,13 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
   console.Quiet = quiet;
   console.ShowStatus = status;
   console.LogDebugEvents = debug;
+  if (localeGiven && !LocaleExists(locale))
+    throw EUsage("--locale: there is no locale '" + locale + "' on this system ('locale -a' lists them)");
   TQVSContext ctx(console, localeGiven ? TFormatSettings::FromLocale(locale) : TFormatSettings::FromLocale());
   TStandardRunServices services;
   ctx.Services = &services;
+  if (!quiet) out << "qvs-cli " << QVSVersion() << "\n";
+  DebugFormatSettings(console, localeGiven ? locale : "", ctx.FormatSettings);
 
   TProjectState state;
   const std::string path = ExpandFileName(project);
@@ -79,6 +106,7 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
     err << "qvs-cli run: cannot load project " << path << ": " << state.LastError << "\n";
     return kExitFailed;
   }
+  console.WriteDebug(kDebugTag, "project " + path + ": " + std::to_string(ctx.DataFileList.Count()) + " data files");
 
   // The file list's checks, as the main window makes them before a run.
   RefreshDataFileStatus(ctx);
@@ -86,6 +114,8 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
     const TQVSDataSet& e = ctx.DataFileList.Entry(i);
     if (e.Enabled && e.FileStatus != fsLoaded && !quiet)
       err << "qvs-cli run: data file " << FileStatusText(e.FileStatus) << ": " << ctx.DataFileList.Path(i) << "\n";
+    console.WriteDebug(kDebugTag, "data file " + std::to_string(i + 1) + (e.Enabled ? "" : " (disabled)") + ": " +
+                                      FileStatusText(e.FileStatus) + ": " + ctx.DataFileList.Path(i));
   }
 
   std::string report;
@@ -95,26 +125,34 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
     info.ReportFileName = reportFile.empty() || reportFile == "-" ? "" : ExtractFileName(reportFile);
     info.UserName = UserName();
     info.Now = c.Now();
+    info.Release = QVSRelease();
     report = TextSummaryReport(c, info);
   };
   if (noReport) services.ReportWriter = nullptr;
 
   gHaltFlag = &ctx.HaltRequested;
   std::signal(SIGINT, OnInterrupt);
+  const auto started = std::chrono::steady_clock::now();
   DoProcessData(ctx);
   std::signal(SIGINT, SIG_DFL);
   gHaltFlag = nullptr;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  console.WriteDebug(kDebugTag, Format("run %s after %1.3f s", {ctx.Halted ? "halted" : "completed", took.count()}));
 
   if (!report.empty()) {
     if (reportFile.empty() || reportFile == "-") {
       if (!quiet) out << "\n" << report << std::flush;
+      if (!out) {
+        err << "qvs-cli run: cannot write the report to standard output\n";
+        return kExitReportNotWritten;
+      }
     } else {
       std::ofstream file(reportFile, std::ios::binary | std::ios::trunc);
       file << report;
       file.close();
       if (!file) {
         err << "qvs-cli run: cannot write the report to " << reportFile << "\n";
-        return kExitFailed;
+        return kExitReportNotWritten;
       }
       if (!quiet) err << "qvs-cli run: report written to " << reportFile << "\n";
     }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "core/Format.h"
 #include "datafiles/LoggerDataSet.h"
 #include "datafiles/LoggerSimulator.h"
 #include "demo/DemoProject.h"
@@ -28,8 +29,8 @@ calibration, one disabled) with a CSV reference from a simulated instrument; run
 'qvs-cli run'.)";
 
 const char* const kExitStatusText =
-    "Exit status: 0 the file was written; 1 bad options or values; 2 the file could not be written\n"
-    "(FILE exists without --force, or a write error).";
+    "Exit status: 0 the file was written; 1 bad options or values (also values a logger cannot store);\n"
+    "2 the file could not be written (FILE or FOLDER exists without --force, or a write error).";
 
 double Number(const std::string& option, const std::string& text) {
   double v = 0;
@@ -76,18 +77,78 @@ std::pair<double, double> Pair(const std::string& option, const std::string& tex
   return {Number(option, p[0]), Number(option, p[1])};
 }
 
+// A plain number is a logger number of the usual kind 1 ("K"). Kinds and sub-kinds without a letter
+// would show as "?" in every serial number text, so they are refused.
 std::uint32_t SerialOption(const std::string& text) {
   const auto p = Split(text, ':');
-  try {
-    if (p.size() == 1) return static_cast<std::uint32_t>(Integer("--serial", p[0], 0, 0xFFFFFFFFLL));
-    if (p.size() == 2 || p.size() == 3)
-      return sim::MakeSerialNumber(static_cast<unsigned>(Integer("--serial", p[0], 0, 15)),
-                                   static_cast<unsigned>(Integer("--serial", p[1], 0, 9999999)),
-                                   p.size() == 3 ? static_cast<unsigned>(Integer("--serial", p[2], 0, 15)) : 0);
-  } catch (const sim::ESimulatorError& e) {
-    throw EUsage(std::string("--serial: ") + e.what());
+  if (p.empty() || p.size() > 3) throw EUsage("--serial needs a number or KIND:NUMBER[:SUBKIND], not '" + text + "'");
+  const bool plain = p.size() == 1;
+  const auto kind = plain ? 1u : static_cast<unsigned>(Integer("--serial KIND", p[0], 0, 15));
+  if (SerialNumberText(kind << 28)[0] == '?')
+    throw EUsage("--serial KIND " + std::to_string(kind) + " has no letter; kinds are 1 to 8 and 14");
+  const bool subKinds = kind == 4 || kind == 5;
+  const auto number = static_cast<unsigned>(Integer("--serial NUMBER", p[plain ? 0 : 1], 0, subKinds ? 999999 : 9999999));
+  const auto subKind = p.size() == 3 ? static_cast<unsigned>(Integer("--serial SUBKIND", p[2], 0, 14)) : 0u;
+  if (p.size() == 3 && !subKinds) throw EUsage("--serial: only kinds 4 and 5 have a SUBKIND");
+  return sim::MakeSerialNumber(kind, number, subKind);
+}
+
+// What a legacy logger file can hold; a value beyond it would be stored as something else.
+constexpr double kStoredMin = -327.67, kStoredMax = 327.67;    // hundredths in 16 bits
+constexpr double kHumidityMin = -5, kHumidityMax = 105;        // readers limit humidity to this range
+
+std::string Value2(double v) { return Format("%1.2f", {v}); }
+
+void CheckTextLength(const std::string& option, const std::string& text, std::size_t most) {
+  if (text.size() > most)
+    throw EUsage(option + " holds at most " + std::to_string(most) + " characters, not " + std::to_string(text.size()) +
+                 " ('" + text + "')");
+}
+
+// Refuses what a logger cannot store and returns warnings for samples the reader will limit.
+std::vector<std::string> CheckStorable(const sim::TLoggerDescription& d) {
+  CheckTextLength("--owner", d.OwnerName, 8);
+  for (const auto& line : d.UserData) CheckTextLength("--user-data", line, 40);
+  for (const auto& field : d.UserFields) {
+    CheckTextLength("--field NAME", field.Name, 16);
+    CheckTextLength("--field TEXT", field.Text, 64);
   }
-  throw EUsage("--serial needs a number or KIND:NUMBER[:SUBKIND], not '" + text + "'");
+  for (const auto& p : d.TemperaturePoints)
+    if (!(p.Value >= -273.15 && p.Value <= kStoredMax && p.Correction >= -30 && p.Correction <= 30))
+      throw EUsage("--t-cal " + Value2(p.Value) + ":" + Value2(p.Correction) +
+                   ": a logger keeps temperature points from -273.15 to 327.67 degC with corrections from -30 to 30");
+  for (const auto& p : d.HumidityPoints)
+    if (!(p.Value >= kHumidityMin && p.Value <= kHumidityMax && p.Correction >= -20 && p.Correction <= 20))
+      throw EUsage("--h-cal " + Value2(p.Value) + ":" + Value2(p.Correction) +
+                   ": a logger keeps humidity points from -5 to 105 %RH with corrections from -20 to 20");
+  const bool withT = d.Logging != sim::TLogging::Humidity, withH = d.Logging != sim::TLogging::Temperature;
+  if (withH && !(d.Humidity.Base >= kHumidityMin && d.Humidity.Base <= kHumidityMax))
+    throw EUsage("--humidity " + Value2(d.Humidity.Base) + ": a logger reads humidity from -5 to 105 %RH");
+  if (withT && !(d.Temperature.Base >= kStoredMin && d.Temperature.Base <= kStoredMax))
+    throw EUsage("--temperature " + Value2(d.Temperature.Base) +
+                 ": a logger stores temperatures from -327.67 to 327.67 degC");
+
+  // Drift, steps, dips and noise can carry samples beyond the range too.
+  std::vector<std::string> warnings;
+  int beyondT = 0, beyondH = 0, firstT = 0, firstH = 0;
+  for (int i = 0; i < d.SampleCount; ++i) {
+    const double hours = i * d.SamplePeriodSeconds / 3600.0;
+    if (withT) {
+      const double t = d.Temperature.ValueAt(hours, i);
+      if (!(t >= kStoredMin - 0.005 && t < kStoredMax + 0.005) && beyondT++ == 0) firstT = i + 1;
+    }
+    if (withH) {
+      const double h = d.Humidity.ValueAt(hours, i);
+      if (!(h >= kHumidityMin && h <= kHumidityMax) && beyondH++ == 0) firstH = i + 1;
+    }
+  }
+  if (beyondT > 0)
+    throw EUsage(std::to_string(beyondT) + " temperature samples (the first is sample " + std::to_string(firstT) +
+                 ") fall outside -327.67 .. 327.67 degC, which a logger cannot store; change the drift, steps or noise");
+  if (beyondH > 0)
+    warnings.push_back(std::to_string(beyondH) + " humidity samples (the first is sample " + std::to_string(firstH) +
+                       ") fall outside -5 .. 105 %RH; they are read as -5 or 105");
+  return warnings;
 }
 
 struct TSimulateOptions {
@@ -99,7 +160,14 @@ struct TSimulateOptions {
   double Seed = 1;
 };
 
-int WriteDemo(const std::string& folder, std::ostream& out, std::ostream& err) {
+int WriteDemo(const std::string& folder, bool force, std::ostream& out, std::ostream& err) {
+  // The folder may hold the user's edits of an earlier demo.
+  std::error_code ec;
+  if (!force && std::filesystem::exists(folder, ec) &&
+      !(std::filesystem::is_directory(folder, ec) && std::filesystem::is_empty(folder, ec))) {
+    err << "qvs-cli simulate: " << folder << " exists; use --force to write the demo over it\n";
+    return kExitFailed;
+  }
   try {
     const TDemoResult demo = WriteDemoProject(folder);
     out << "Demo project written: " << demo.ProjectFile << "\n"
@@ -118,6 +186,8 @@ int Simulate(TSimulateOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.ModeGiven && d.Version < 7) d.Logging = sim::TLogging::Temperature;
   d.Temperature.NoiseSeed = static_cast<std::uint64_t>(o.Seed);
   d.Humidity.NoiseSeed = static_cast<std::uint64_t>(o.Seed) + 1;
+
+  for (const std::string& warning : CheckStorable(d)) err << "qvs-cli simulate: warning: " << warning << "\n";
 
   std::error_code ec;
   if (!o.Force && std::filesystem::exists(file, ec)) {
@@ -161,7 +231,7 @@ std::vector<TSimulateOption> LoggerOptions(TSimulateOptions& o) {
   return {
       {"--version", kLogger, "N", "file format version 5..8 (default 8; 5 and 6 hold temperature only)", false,
        [&d](const std::string& v) { d.Version = static_cast<int>(Integer("--version", v, 5, 8)); }},
-      {"--serial", kLogger, "N", "serial number: a number, or KIND:NUMBER[:SUBKIND] (default 1:4711)", false,
+      {"--serial", kLogger, "N", "serial number: NUMBER (of kind 1) or KIND:NUMBER[:SUBKIND]\n(default 1:4711)", false,
        [&d](const std::string& v) { d.SerialNumber = SerialOption(v); }},
       {"--firmware", kLogger, "CODE", "firmware code 0..255 (default 214)", false,
        [&d](const std::string& v) { d.FirmwareCode = static_cast<std::uint8_t>(Integer("--firmware", v, 0, 255)); }},
@@ -296,14 +366,15 @@ void AddSimulateCommand(CLI::App& cli, TCommandIO& io) {
   CLI::Option* demo = simulate->add_option("--demo", o->DemoFolder, "write the demonstration validation into FOLDER")
                           ->type_name("FOLDER")
                           ->group("Demo");
-  simulate->add_flag("--force", o->Force, "overwrite FILE when it exists")->group("Output");
+  simulate->add_flag("--force", o->Force, "overwrite FILE, or write the demo into a FOLDER that is not empty")
+      ->group("Output");
 
   SetAction(*simulate, io, [o, demo, loggerOptions, &io] {
     if (demo->count() > 0) {
       if (!o->File.empty()) throw EUsage("--demo writes a whole folder; give no FILE with it");
       for (const CLI::Option* option : loggerOptions)
         if (option->count() > 0) throw EUsage(option->get_name() + " describes one logger; it does not go with --demo");
-      return WriteDemo(o->DemoFolder, io.Out, io.Err);
+      return WriteDemo(o->DemoFolder, o->Force, io.Out, io.Err);
     }
     if (o->File.empty()) throw EUsage("no FILE given");
     return Simulate(*o, io.Out, io.Err);

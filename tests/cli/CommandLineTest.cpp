@@ -89,6 +89,19 @@ TEST(CommandLine, UsageErrorsNameTheFaultAndPointToTheHelp) {
       {{"simulate", "--t-step", "2", kv}, "qvs-cli simulate: --t-step needs two numbers"},
       {{"simulate", "--demo", dir.File("d"), kv}, "qvs-cli simulate: --demo writes a whole folder"},
       {{"simulate", "--demo", dir.File("d"), "--count", "5"}, "qvs-cli simulate: --count describes one logger"},
+      // Values a logger cannot store are refused, not stored as something else.
+      {{"simulate", "--humidity", "120", kv}, "qvs-cli simulate: --humidity 120.00: a logger reads humidity from -5 to 105"},
+      {{"simulate", "--temperature", "400", kv}, "--temperature 400.00: a logger stores temperatures from -327.67"},
+      {{"simulate", "--t-drift", "1000", kv}, "temperature samples (the first is sample 445) fall outside -327.67"},
+      {{"simulate", "--serial", "0:5001", kv}, "--serial KIND 0 has no letter"},
+      {{"simulate", "--serial", "1:5001:2", kv}, "--serial: only kinds 4 and 5 have a SUBKIND"},
+      {{"simulate", "--serial", "10000000", kv}, "--serial NUMBER must be from 0 to 9999999"},
+      {{"simulate", "--owner", "ColdChain1", kv}, "--owner holds at most 8 characters, not 10"},
+      {{"simulate", "--user-data", std::string(41, 'x'), kv}, "--user-data holds at most 40 characters"},
+      {{"simulate", "--field", std::string(17, 'n') + "=t", kv}, "--field NAME holds at most 16 characters"},
+      {{"simulate", "--h-cal", "50:25", kv}, "--h-cal 50.00:25.00: a logger keeps humidity points from -5 to 105"},
+      {{"simulate", "--t-cal", "-300:0", kv}, "--t-cal -300.00:0.00: a logger keeps temperature points"},
+      {{"run", "--locale", "xx_YY", dir.File("p.qvs")}, "qvs-cli run: --locale: there is no locale 'xx_YY'"},
   };
   for (const auto& c : cases) {
     const TCliResult r = Cli(c.Args);
@@ -158,6 +171,72 @@ TEST(CommandLine, SimulateWritesAFileThatInspectReadsAndKeepsItWithoutForce) {
   r = Cli({"inspect", dir.Write("not-a-logger.kv", "hello")});
   EXPECT_EQ(r.Status, kExitFailed);
   EXPECT_NE(r.Err.find("qvs-cli inspect: "), std::string::npos) << r.Err;
+}
+
+TEST(CommandLine, SimulateNamesTheSerialAndWarnsOfHumidityTheReaderLimits) {
+  test::TTempFolder dir;
+  TCliResult r = Cli({"simulate", "--serial", "5001", dir.File("a.kv")});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(r.Out.find("serial K0005001"), std::string::npos) << r.Out;
+
+  r = Cli({"simulate", "--mode", "h", "--humidity", "104", "--h-noise", "2", dir.File("b.kv")});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(r.Err.find("qvs-cli simulate: warning: "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("humidity samples (the first is sample "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("fall outside -5 .. 105 %RH"), std::string::npos) << r.Err;
+  // A temperature-only logger has no humidity to refuse.
+  r = Cli({"simulate", "--mode", "t", "--humidity", "120", dir.File("c.kv")});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_EQ(r.Err, "");
+}
+
+TEST(CommandLine, DemoIsNotWrittenOverAFolderWithoutForce) {
+  test::TTempFolder dir;
+  const std::string folder = dir.File("demo");
+  TCliResult r = Cli({"simulate", "--demo", folder});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  const std::string project = folder + "/Chamber validation.qvs";
+  const std::string edited = test::ReadWholeFile(project) + "<!-- the user's edit -->";
+  dir.Write("demo/Chamber validation.qvs", edited);
+
+  r = Cli({"simulate", "--demo", folder});
+  EXPECT_EQ(r.Status, kExitFailed);
+  EXPECT_NE(r.Err.find("exists; use --force"), std::string::npos) << r.Err;
+  EXPECT_EQ(test::ReadWholeFile(project), edited);
+
+  r = Cli({"simulate", "--demo", folder, "--force"});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(test::ReadWholeFile(project), edited);
+
+  // An empty folder made for the demo is no one's work.
+  std::filesystem::create_directory(dir.File("empty"));
+  EXPECT_EQ(Cli({"simulate", "--demo", dir.File("empty")}).Status, kExitOK);
+}
+
+TEST(CommandLine, RunNamesTheVersionAndShowsDebugLinesOnlyWithDebug) {
+  test::TTempFolder dir;
+  const std::string project = WriteDemoProject(dir.File("demo")).ProjectFile;
+  TCliResult r = Cli({"run", "--locale", "C", project});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_EQ(r.Out.rfind(std::string("qvs-cli ") + QVSVersion() + "\n", 0), 0u) << r.Out.substr(0, 200);
+  EXPECT_NE(r.Out.find("Kestova QVS Summary Report\n==========================\nQVS Release " + QVSRelease() + "\n"),
+            std::string::npos);
+  EXPECT_EQ(r.Out.find("RUN       : "), std::string::npos);
+
+  r = Cli({"run", "--debug", "--no-report", "--locale", "C", project});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(r.Out.find("RUN       : locale C: decimal separator \".\""), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("RUN       : data file 8 (disabled): loaded: "), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("RUN       : run completed after "), std::string::npos) << r.Out;
+}
+
+TEST(CommandLine, AReportThatCannotBeWrittenHasItsOwnExitStatus) {
+  test::TTempFolder dir;
+  const std::string project = WriteDemoProject(dir.File("demo")).ProjectFile;
+  const TCliResult r = Cli({"run", "-q", "--report", dir.File("no-such-folder/report.txt"), project});
+  EXPECT_EQ(r.Status, 4);
+  EXPECT_NE(r.Err.find("qvs-cli run: cannot write the report to "), std::string::npos) << r.Err;
+  EXPECT_NE(Cli({"run", "--help"}).Out.find("4 the report could\nnot be written"), std::string::npos);
 }
 
 TEST(CommandLine, RunOptionsReachTheRun) {
