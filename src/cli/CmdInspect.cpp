@@ -1,15 +1,22 @@
 // qvs-cli inspect: prints what a logger data file holds, in a stable layout of "Key: value" lines
 // grouped under headings.
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <ostream>
 
 #include "cli/Commands.h"
+#include "core/FileAccess.h"
 #include "core/Format.h"
+#include "core/TextForms.h"
 #include "datafiles/LoadingFront.h"
 #include "datafiles/LoggerDataSet.h"
 #include "datafiles/ProductTables.h"
@@ -48,10 +55,12 @@ class TPrinter {
  public:
   explicit TPrinter(std::ostream& out) : Out(out) {}
   void Heading(const std::string& h) { Out << "\n" << h << "\n"; }
+  // Texts from the file are shown with their control characters escaped: a crafted file must not
+  // send escape sequences to the terminal.
   void Line(const std::string& key, const std::string& value, int indent = 2) {
     Out << std::string(static_cast<std::size_t>(indent), ' ') << key << ":"
-        << std::string(std::max<std::size_t>(1, 26 - key.size() - static_cast<std::size_t>(indent)), ' ') << value
-        << "\n";
+        << std::string(std::max<std::size_t>(1, 26 - key.size() - static_cast<std::size_t>(indent)), ' ')
+        << ShownText(value, SIZE_MAX) << "\n";
   }
   std::ostream& Out;
 };
@@ -91,7 +100,7 @@ void PrintChannel(TPrinter& p, int number, const TKV6LoggerChannel& c) {
 
 void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
   TPrinter p(out);
-  p.Out << "File: " << ds.FileName << "\n";
+  p.Out << "File: " << ShownText(ds.FileName, SIZE_MAX) << "\n";
   p.Line("Format", EncodingFormatText(ds.EncodingFormat) + ", version " + std::to_string(ds.OriginalFileFormatRevision), 0);
   p.Line("Integrity", DigestStatusText(ds.DigestStatus), 0);
 
@@ -174,12 +183,20 @@ void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
 }
 
 int RunInspect(const std::string& file, std::ostream& out, std::ostream& err) {
+  // What the path is when it is not a file ("It is a folder, not a file"), or why it is not there.
+  struct stat st {};
+  const std::string why = ::stat(file.c_str(), &st) != 0 ? std::string(std::strerror(errno))
+                                                          : NotRegularFileReason(st.st_mode);
+  if (!why.empty()) {
+    err << "qvs-cli inspect: " << ShownText(file, SIZE_MAX) << ": " << why << "\n";
+    return kExitFailed;
+  }
   TKV6LoggerDataSet ds;
   TKV6ResultCode result = rcUnknownError;
   std::string message;
   DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal(), TDataFileReadOptions{});
   if (result != rcOK) {
-    err << "qvs-cli inspect: " << file << ": error " << int{result} << " (" << ResultCodeText(result)
+    err << "qvs-cli inspect: " << ShownText(file, SIZE_MAX) << ": error " << int{result} << " (" << ResultCodeText(result)
         << "): " << message << "\n";
     return kExitFailed;
   }

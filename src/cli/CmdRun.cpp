@@ -8,11 +8,11 @@
 #include <chrono>
 #include <csignal>
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <memory>
 #include <ostream>
 
 #include "cli/Commands.h"
+#include "core/AtomicFile.h"
 #include "core/FileStatus.h"
 #include "core/Format.h"
 #include "core/Processing.h"
@@ -108,12 +108,27 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
   }
   console.WriteDebug(kDebugTag, "project " + path + ": " + std::to_string(ctx.DataFileList.Count()) + " data files");
 
+  // The report never replaces a file the run reads, however its name is spelled, and a report that
+  // cannot be written at all is found before the run rather than after it.
+  std::vector<std::string> inputs = RunInputFiles(ctx);
+  inputs.push_back(path);
+  const bool reportToFile = !noReport && !reportFile.empty() && reportFile != "-";
+  if (reportToFile) {
+    if (const std::string problem = WriteTargetProblem(reportFile, inputs); !problem.empty()) {
+      err << "qvs-cli run: cannot write the report to " << reportFile << ": " << problem << "\n";
+      return kExitReportNotWritten;
+    }
+  }
+
   // The file list's checks, as the main window makes them before a run.
   RefreshDataFileStatus(ctx);
   for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
     const TQVSDataSet& e = ctx.DataFileList.Entry(i);
-    if (e.Enabled && e.FileStatus != fsLoaded && !quiet)
-      err << "qvs-cli run: data file " << FileStatusText(e.FileStatus) << ": " << ctx.DataFileList.Path(i) << "\n";
+    if (e.Enabled && e.FileStatus != fsLoaded && !quiet) {
+      err << "qvs-cli run: data file " << FileStatusText(e.FileStatus) << ": " << ctx.DataFileList.Path(i);
+      if (e.FileStatus == fsUnreadable && !e.LoggerData.ErrorText.empty()) err << " (" << e.LoggerData.ErrorText << ")";
+      err << "\n";
+    }
     console.WriteDebug(kDebugTag, "data file " + std::to_string(i + 1) + (e.Enabled ? "" : " (disabled)") + ": " +
                                       FileStatusText(e.FileStatus) + ": " + ctx.DataFileList.Path(i));
   }
@@ -147,11 +162,9 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
         return kExitReportNotWritten;
       }
     } else {
-      std::ofstream file(reportFile, std::ios::binary | std::ios::trunc);
-      file << report;
-      file.close();
-      if (!file) {
-        err << "qvs-cli run: cannot write the report to " << reportFile << "\n";
+      out.flush();  // the report file may be this program's own standard output
+      if (const std::string error = WriteWholeFile(reportFile, report, inputs); !error.empty()) {
+        err << "qvs-cli run: cannot write the report to " << reportFile << ": " << error << "\n";
         return kExitReportNotWritten;
       }
       if (!quiet) err << "qvs-cli run: report written to " << reportFile << "\n";

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "core/CommaText.h"
+#include "core/DataFileList.h"
 #include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/TextForms.h"
@@ -377,9 +377,8 @@ void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6Logg
   StartReading(ds);
   std::string fullPath;
   try {
-    std::error_code ec;
-    const auto p = std::filesystem::absolute(fileName, ec);
-    fullPath = ec ? fileName : p.lexically_normal().string();
+    // The full form names the file the system opens: "link/.." is resolved through the link.
+    fullPath = ExpandFileName(fileName);
   } catch (const std::exception& e) {
     result = rcErrorReadingFile;
     message = "Exception: " + std::string(e.what());

@@ -235,32 +235,6 @@ bool TInstrumentTextReader::NextLine(std::string& line) {
   }
 }
 
-std::string ShownText(std::string_view text, std::size_t maxBytes) {
-  std::size_t end = text.size();
-  bool cut = false;
-  if (end > maxBytes) {
-    end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    cut = true;
-  }
-  std::string out;
-  out.reserve(end + 8);
-  static const char* hex = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      out += "<0x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-      out += '>';
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (cut) out += "...";
-  return out;
-}
-
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, std::uint64_t maxBytes) {
   bytes.clear();
   TFileDescriptor fd(OpenRegularFileForReading(path, error));

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/TextForms.h"
 #include "core/Utf8.h"
 
 namespace qvs {
@@ -91,9 +92,6 @@ class TInstrumentTextReader {
   std::uint64_t Size = 0, Consumed = 0;
 };
 
-// Text taken from a file for a message: control characters shown as "<0xNN>", and cut to
-// maxBytes (on a character boundary) followed by "..." when longer.
-std::string ShownText(std::string_view text, std::size_t maxBytes = 1000);
 
 // Reads a whole file's bytes; false with the reason in error. Files larger than maxBytes are refused.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error,

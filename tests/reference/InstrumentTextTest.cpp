@@ -192,16 +192,6 @@ TEST(InstrumentTextReader, RefusesMissingFilesAndFolders) {
   EXPECT_EQ(reader.ErrorText, "It is a character device, not a regular file");
 }
 
-TEST(ShownText, MarksControlCharactersAndCutsLongTexts) {
-  EXPECT_EQ(ShownText("a\tb"), "a\tb");
-  EXPECT_EQ(ShownText(std::string("a\0b\x1B", 4)), "a<0x00>b<0x1B>");
-  EXPECT_EQ(ShownText("abcdef", 4), "abcd...");
-  // Never cuts a character in two.
-  EXPECT_EQ(ShownText("ab\xC2\xB0"
-                      "c",
-                      3),
-            "ab...");
-}
 
 TEST(ReadFileBytes, RefusesFilesAboveTheLimit) {
   test::TTempFolder folder;
