@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libpugixml-dev libsimdjson-dev tzdata
   p7zip-full                          # 7-Zip: the independent WinZip AES implementation of the tests
+  libcli11-dev                        # one argument parser for every qvs-cli command
+  locales                             # a comma-decimal locale for the tests (generated below)
 )
 
 missing=()
@@ -18,8 +20,18 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The tests run the demonstration under a locale whose decimal separator is a comma.
+ensure_locale() {
+  if locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then return 0; fi
+  echo "setup: generating the locale de_DE.UTF-8"
+  $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all ${#packages[@]} packages are installed"
+  SUDO=
+  [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1 && SUDO=sudo
+  ensure_locale
   exit 0
 fi
 
@@ -36,3 +48,4 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_locale

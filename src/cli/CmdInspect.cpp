@@ -1,13 +1,22 @@
 // qvs-cli inspect: prints what a logger data file holds, in a stable layout of "Key: value" lines
 // grouped under headings.
 
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <ostream>
 
 #include "cli/Commands.h"
+#include "core/FileAccess.h"
 #include "core/Format.h"
+#include "core/TextForms.h"
 #include "datafiles/LoadingFront.h"
 #include "datafiles/LoggerDataSet.h"
 #include "datafiles/ProductTables.h"
@@ -15,20 +24,16 @@
 namespace qvs::cli {
 namespace {
 
-const char* const kHelp = R"(Usage: qvs-cli inspect FILE
-
-Reads a logger data file the way a processing run does and prints what it holds: identity,
+const char* const kText = R"(Reads a logger data file the way a processing run does and prints what it holds: identity,
 configuration, times, recalibration, each channel with its limits, calibration points and samples,
 markers, comments, the integrity verdict and the memory image listing.
 
 Times are shown as the file holds them ("logger time" for the legacy format, whose times are local
-times of an unknown zone). Exit status: 0 when the file was read (also when its CRC failed: the
-integrity line says so), 1 for bad arguments, 2 when the file is rejected; the reader's result code
-and message then go to standard error.
+times of an unknown zone).)";
 
-Options:
-  -h, --help   show this help
-)";
+const char* const kExitStatusText = R"(Exit status: 0 when the file was read (also when its CRC failed: the integrity line says so);
+1 for bad arguments; 2 when the file is rejected (the reader's result code and message then go to
+standard error).)";
 
 // "yyyy-mm-dd hh:nn:ss", or "none" for a date-time that is not set.
 std::string DateTimeText(TDateTime t) {
@@ -50,10 +55,12 @@ class TPrinter {
  public:
   explicit TPrinter(std::ostream& out) : Out(out) {}
   void Heading(const std::string& h) { Out << "\n" << h << "\n"; }
+  // Texts from the file are shown with their control characters escaped: a crafted file must not
+  // send escape sequences to the terminal.
   void Line(const std::string& key, const std::string& value, int indent = 2) {
     Out << std::string(static_cast<std::size_t>(indent), ' ') << key << ":"
-        << std::string(std::max<std::size_t>(1, 26 - key.size() - static_cast<std::size_t>(indent)), ' ') << value
-        << "\n";
+        << std::string(std::max<std::size_t>(1, 26 - key.size() - static_cast<std::size_t>(indent)), ' ')
+        << ShownText(value, SIZE_MAX) << "\n";
   }
   std::ostream& Out;
 };
@@ -93,7 +100,7 @@ void PrintChannel(TPrinter& p, int number, const TKV6LoggerChannel& c) {
 
 void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
   TPrinter p(out);
-  p.Out << "File: " << ds.FileName << "\n";
+  p.Out << "File: " << ShownText(ds.FileName, SIZE_MAX) << "\n";
   p.Line("Format", EncodingFormatText(ds.EncodingFormat) + ", version " + std::to_string(ds.OriginalFileFormatRevision), 0);
   p.Line("Integrity", DigestStatusText(ds.DigestStatus), 0);
 
@@ -175,30 +182,35 @@ void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
     if (ch != '\r') p.Out << ch;
 }
 
-}  // namespace
-
-int RunInspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (WantsHelp(args)) {
-    out << kHelp;
-    return kExitOK;
+int RunInspect(const std::string& file, std::ostream& out, std::ostream& err) {
+  // What the path is when it is not a file ("It is a folder, not a file"), or why it is not there.
+  struct stat st {};
+  const std::string why = ::stat(file.c_str(), &st) != 0 ? std::string(std::strerror(errno))
+                                                          : NotRegularFileReason(st.st_mode);
+  if (!why.empty()) {
+    err << "qvs-cli inspect: " << ShownText(file, SIZE_MAX) << ": " << why << "\n";
+    return kExitFailed;
   }
-  if (args.size() != 1 || args[0].rfind("--", 0) == 0) {
-    err << "qvs-cli inspect: " << (args.empty() ? "no FILE given" : "give exactly one FILE")
-        << "\nRun 'qvs-cli inspect --help' for how to use it.\n";
-    return kExitUsage;
-  }
-  const std::string& file = args[0];
   TKV6LoggerDataSet ds;
   TKV6ResultCode result = rcUnknownError;
   std::string message;
-  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal());
+  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal(), TDataFileReadOptions{});
   if (result != rcOK) {
-    err << "qvs-cli inspect: " << file << ": error " << int{result} << " (" << ResultCodeText(result)
+    err << "qvs-cli inspect: " << ShownText(file, SIZE_MAX) << ": error " << int{result} << " (" << ResultCodeText(result)
         << "): " << message << "\n";
     return kExitFailed;
   }
   Print(out, ds);
   return kExitOK;
+}
+
+}  // namespace
+
+void AddInspectCommand(CLI::App& cli, TCommandIO& io) {
+  auto file = std::make_shared<std::string>();
+  CLI::App* inspect = AddCommand(cli, "inspect", "show what a logger data file holds", kText, kExitStatusText);
+  inspect->add_option("FILE", *file, "the logger data file")->required();
+  SetAction(*inspect, io, [file, &io] { return RunInspect(*file, io.Out, io.Err); });
 }
 
 }  // namespace qvs::cli

@@ -1,18 +1,24 @@
 // qvs-cli run: a whole processing run of a project, with the console as operator console.
 
+#include <locale.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
-#include <fstream>
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <ostream>
 
 #include "cli/Commands.h"
+#include "core/AtomicFile.h"
 #include "core/FileStatus.h"
+#include "core/Format.h"
 #include "core/Processing.h"
 #include "core/StreamConsole.h"
 #include "core/TextForms.h"
+#include "core/Version.h"
 #include "project/Project.h"
 #include "reports/TextReport.h"
 #include "services/StandardRunServices.h"
@@ -20,28 +26,29 @@
 namespace qvs::cli {
 namespace {
 
-const char* const kHelp = R"(Usage: qvs-cli run [options] PROJECT.qvs
-
-Loads the project, reads every enabled logger data file, obtains the temperature and humidity
+const char* const kText = R"(Loads the project, reads every enabled logger data file, obtains the temperature and humidity
 references, computes the statistics and prints the summary report as text: per logger the samples,
 window, minimum, maximum, mean, standard deviation, time below and above the limits and the error
 against the reference, then the mean of the loggers, the reference, the variance, SD, spread and
-pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.
+pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.)";
 
-Options:
-  --report FILE    write the report to FILE instead of standard output ("-" for standard output)
-  --no-report      run without writing a report
-  -q, --quiet      print nothing but errors (the exit status tells the outcome)
-  --status         show the status texts of the run on standard error
-  --debug          include debug lines in the output
-  --locale NAME    date and number forms of this locale (default: the environment's)
-  -h, --help       show this help
+const char* const kExitStatusText = R"(Exit status: 0 the run completed; 1 bad options (an unknown --locale too); 2 the project could
+not be loaded; 3 the run stopped because of an error in the data or the options; 4 the report could
+not be written; 130 halted with Ctrl-C.)";
 
-Exit status: 0 the run completed; 1 bad options; 2 the project could not be loaded;
-3 the run stopped because of an error in the data or the options; 130 halted with Ctrl-C.
-)";
+struct TRunOptions {
+  std::string Project;
+  std::string ReportFile;
+  std::string Locale;
+  bool LocaleGiven = false;
+  bool Quiet = false;
+  bool Status = false;
+  bool Debug = false;
+  bool NoReport = false;
+};
 
 constexpr int kExitStopped = 3;
+constexpr int kExitReportNotWritten = 4;
 constexpr int kExitHalted = 130;
 
 std::atomic<bool>* gHaltFlag = nullptr;
@@ -54,68 +61,44 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);
 }
 
+// Debug lines of the run itself (shown with --debug).
+constexpr const char* kDebugTag = "RUN";
+
+bool LocaleExists(const std::string& name) {
+  if (name == "C" || name == "POSIX") return true;
+  const locale_t loc = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (loc) freelocale(loc);
+  return loc != static_cast<locale_t>(nullptr);
+}
+
+// What the dates and numbers of the output will look like, the first thing to check when they look wrong.
+void DebugFormatSettings(TOperatorConsole& console, const std::string& locale, const TFormatSettings& fs) {
+  console.WriteDebug(kDebugTag, "locale " + (locale.empty() ? std::string("of the environment") : locale) +
+                                    ": decimal separator \"" + fs.DecimalSeparator + "\", dates \"" +
+                                    fs.ShortDateFormat + "\", times \"" + fs.LongTimeFormat + "\"");
+}
+
 std::string UserName() {
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
   return "Unknown";
 }
 
-}  // namespace
-
-int RunProject(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (WantsHelp(args)) {
-    out << kHelp;
-    return kExitOK;
-  }
-  std::string project, reportFile, locale;
-  bool quiet = false, status = false, debug = false, noReport = false, localeGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&](const char* option) -> const std::string* {
-      if (i + 1 >= args.size()) {
-        err << "qvs-cli run: " << option << " needs a value\n";
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    if (a == "-q" || a == "--quiet") {
-      quiet = true;
-    } else if (a == "--status") {
-      status = true;
-    } else if (a == "--debug") {
-      debug = true;
-    } else if (a == "--no-report") {
-      noReport = true;
-    } else if (a == "--report") {
-      const std::string* v = value("--report");
-      if (!v) return kExitUsage;
-      reportFile = *v;
-    } else if (a == "--locale") {
-      const std::string* v = value("--locale");
-      if (!v) return kExitUsage;
-      locale = *v;
-      localeGiven = true;
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      err << "qvs-cli run: unknown option '" << a << "'\nRun 'qvs-cli run --help' for the options.\n";
-      return kExitUsage;
-    } else if (project.empty()) {
-      project = a;
-    } else {
-      err << "qvs-cli run: one project file only ('" << project << "' and '" << a << "')\n";
-      return kExitUsage;
-    }
-  }
-  if (project.empty()) {
-    err << "qvs-cli run: no project file given\nUsage: qvs-cli run [options] PROJECT.qvs\n";
-    return kExitUsage;
-  }
-
+int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
+  const std::string& project = o.Project;
+  const std::string& reportFile = o.ReportFile;
+  const std::string& locale = o.Locale;
+  const bool quiet = o.Quiet, status = o.Status, debug = o.Debug, noReport = o.NoReport, localeGiven = o.LocaleGiven;
   TStreamConsole console(out, err);
   console.Quiet = quiet;
   console.ShowStatus = status;
   console.LogDebugEvents = debug;
+  if (localeGiven && !LocaleExists(locale))
+    throw EUsage("--locale: there is no locale '" + locale + "' on this system ('locale -a' lists them)");
   TQVSContext ctx(console, localeGiven ? TFormatSettings::FromLocale(locale) : TFormatSettings::FromLocale());
   TStandardRunServices services;
   ctx.Services = &services;
+  if (!quiet) out << "qvs-cli " << QVSVersion() << "\n";
+  DebugFormatSettings(console, localeGiven ? locale : "", ctx.FormatSettings);
 
   TProjectState state;
   const std::string path = ExpandFileName(project);
@@ -123,13 +106,31 @@ int RunProject(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "qvs-cli run: cannot load project " << path << ": " << state.LastError << "\n";
     return kExitFailed;
   }
+  console.WriteDebug(kDebugTag, "project " + path + ": " + std::to_string(ctx.DataFileList.Count()) + " data files");
+
+  // The report never replaces a file the run reads, however its name is spelled, and a report that
+  // cannot be written at all is found before the run rather than after it.
+  std::vector<std::string> inputs = RunInputFiles(ctx);
+  inputs.push_back(path);
+  const bool reportToFile = !noReport && !reportFile.empty() && reportFile != "-";
+  if (reportToFile) {
+    if (const std::string problem = WriteTargetProblem(reportFile, inputs); !problem.empty()) {
+      err << "qvs-cli run: cannot write the report to " << reportFile << ": " << problem << "\n";
+      return kExitReportNotWritten;
+    }
+  }
 
   // The file list's checks, as the main window makes them before a run.
   RefreshDataFileStatus(ctx);
   for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
     const TQVSDataSet& e = ctx.DataFileList.Entry(i);
-    if (e.Enabled && e.FileStatus != fsLoaded && !quiet)
-      err << "qvs-cli run: data file " << FileStatusText(e.FileStatus) << ": " << ctx.DataFileList.Path(i) << "\n";
+    if (e.Enabled && e.FileStatus != fsLoaded && !quiet) {
+      err << "qvs-cli run: data file " << FileStatusText(e.FileStatus) << ": " << ctx.DataFileList.Path(i);
+      if (e.FileStatus == fsUnreadable && !e.LoggerData.ErrorText.empty()) err << " (" << e.LoggerData.ErrorText << ")";
+      err << "\n";
+    }
+    console.WriteDebug(kDebugTag, "data file " + std::to_string(i + 1) + (e.Enabled ? "" : " (disabled)") + ": " +
+                                      FileStatusText(e.FileStatus) + ": " + ctx.DataFileList.Path(i));
   }
 
   std::string report;
@@ -139,32 +140,58 @@ int RunProject(const std::vector<std::string>& args, std::ostream& out, std::ost
     info.ReportFileName = reportFile.empty() || reportFile == "-" ? "" : ExtractFileName(reportFile);
     info.UserName = UserName();
     info.Now = c.Now();
+    info.Release = QVSRelease();
     report = TextSummaryReport(c, info);
   };
   if (noReport) services.ReportWriter = nullptr;
 
   gHaltFlag = &ctx.HaltRequested;
   std::signal(SIGINT, OnInterrupt);
+  const auto started = std::chrono::steady_clock::now();
   DoProcessData(ctx);
   std::signal(SIGINT, SIG_DFL);
   gHaltFlag = nullptr;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  console.WriteDebug(kDebugTag, Format("run %s after %1.3f s", {ctx.Halted ? "halted" : "completed", took.count()}));
 
   if (!report.empty()) {
     if (reportFile.empty() || reportFile == "-") {
       if (!quiet) out << "\n" << report << std::flush;
+      if (!out) {
+        err << "qvs-cli run: cannot write the report to standard output\n";
+        return kExitReportNotWritten;
+      }
     } else {
-      std::ofstream file(reportFile, std::ios::binary | std::ios::trunc);
-      file << report;
-      file.close();
-      if (!file) {
-        err << "qvs-cli run: cannot write the report to " << reportFile << "\n";
-        return kExitFailed;
+      out.flush();  // the report file may be this program's own standard output
+      if (const std::string error = WriteWholeFile(reportFile, report, inputs); !error.empty()) {
+        err << "qvs-cli run: cannot write the report to " << reportFile << ": " << error << "\n";
+        return kExitReportNotWritten;
       }
       if (!quiet) err << "qvs-cli run: report written to " << reportFile << "\n";
     }
   }
   if (!ctx.Halted) return kExitOK;
   return gInterrupted.load() ? kExitHalted : kExitStopped;
+}
+
+}  // namespace
+
+void AddRunCommand(CLI::App& cli, TCommandIO& io) {
+  auto o = std::make_shared<TRunOptions>();
+  CLI::App* run = AddCommand(cli, "run", "process a project and print its summary report", kText, kExitStatusText);
+  run->add_option("PROJECT.qvs", o->Project, "the project file")->required();
+  run->add_option("--report", o->ReportFile, "write the report to FILE instead of standard output\n(\"-\" for standard output)")
+      ->type_name("FILE");
+  run->add_flag("--no-report", o->NoReport, "run without writing a report");
+  run->add_flag("-q,--quiet", o->Quiet, "print nothing but errors (the exit status tells the outcome)");
+  run->add_flag("--status", o->Status, "show the status texts of the run on standard error");
+  run->add_flag("--debug", o->Debug, "include debug lines in the output");
+  CLI::Option* locale = run->add_option("--locale", o->Locale, "date and number forms of this locale (default: the environment's)")
+                            ->type_name("NAME");
+  SetAction(*run, io, [o, locale, &io] {
+    o->LocaleGiven = locale->count() > 0;
+    return RunProject(*o, io.Out, io.Err);
+  });
 }
 
 }  // namespace qvs::cli

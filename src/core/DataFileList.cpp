@@ -24,7 +24,34 @@ bool IsDrivePath(std::string_view p) {
          (s[2] == '\\' || s[2] == '/');
 }
 
-std::string Normal(const std::filesystem::path& p) { return p.lexically_normal().string(); }
+// The normal form of an absolute path as the system opens it: "." and repeated "/" go, and ".."
+// leaves the folder the path so far really names (after its links), so "link/../f" is the file
+// beside the link's target, not beside the link. A part of the path that does not exist is
+// normalised as text.
+std::string Normal(const std::filesystem::path& p) {
+  namespace fs = std::filesystem;
+  const fs::path lexical = p.lexically_normal();
+  bool climbs = false;
+  for (const fs::path& part : p)
+    if (part == "..") climbs = true;
+  if (!climbs || !p.is_absolute()) return lexical.string();
+  fs::path result = p.root_path();
+  for (const fs::path& part : p.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      std::error_code ec;
+      const fs::path real = fs::canonical(result, ec);
+      if (!ec) result = real;
+      result = result.parent_path();
+      continue;
+    }
+    result /= part;
+  }
+  std::string s = result.lexically_normal().string();
+  // A trailing delimiter stays as the caller wrote it.
+  if (lexical.has_filename() == false && !s.empty() && s.back() != '/') s += '/';
+  return s;
+}
 
 std::string CurrentFolder() {
   std::error_code ec;

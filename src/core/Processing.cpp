@@ -39,6 +39,28 @@ void ReportStop(TQVSContext& ctx, const std::string& status, const std::string& 
   ctx.Halted = true;
 }
 
+// An upper summary limit below its lower limit would count every sample outside the limits.
+bool SummaryLimitsOrdered(TQVSContext& ctx) {
+  const TProjectOptions& o = ctx.Options;
+  const TFormatSettings& fs = ctx.FormatSettings;
+  if (o.ReportsTemperature() && o.SummaryUpperTemperatureLimit < o.SummaryLowerTemperatureLimit) {
+    ReportOptionError(ctx,
+                      Format("The upper temperature limit (%s) is below the lower temperature limit (%s)",
+                             {TemperatureText(o.SummaryUpperTemperatureLimit, 2, fs),
+                              TemperatureText(o.SummaryLowerTemperatureLimit, 2, fs)}),
+                      TTabSheet::SummaryReport, 0);
+    return false;
+  }
+  if (o.ReportsHumidity() && o.SummaryUpperHumidityLimit < o.SummaryLowerHumidityLimit) {
+    ReportOptionError(ctx,
+                      Format("The upper humidity limit (%s) is below the lower humidity limit (%s)",
+                             {HumidityText(o.SummaryUpperHumidityLimit, fs), HumidityText(o.SummaryLowerHumidityLimit, fs)}),
+                      TTabSheet::SummaryReport, 0);
+    return false;
+  }
+  return true;
+}
+
 // "Between these dates": the interval must end after it starts.
 bool SummaryIntervalOrdered(TQVSContext& ctx) {
   if (ctx.Options.SummaryEntireLoggerRecord) return true;
@@ -123,6 +145,7 @@ void RunSteps(TQVSContext& ctx) {
     ReportProcessingError(ctx, "No valid enabled Kestova data files found", 1325);
     return;
   }
+  if (!SummaryLimitsOrdered(ctx)) return;
 
   ReadDataFiles(ctx);
   if (ctx.Halted) return;
@@ -302,6 +325,9 @@ void DoProcessData(TQVSContext& ctx) {
   ctx.Results.ProcessingNotes.clear();
   con.ClearOutput();
   con.WriteOutput("Processing started at " + LocaleDateTimeText(ctx.Now(), ctx.FormatSettings));
+  // Values of the project file that could not be read were replaced by their defaults: every run
+  // says so, and the report lists it among the advisories.
+  for (const std::string& text : ctx.Options.UnreadValues) ctx.WriteNote(text);
   std::string& folder = ctx.Settings.CurrentDatafileFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
 

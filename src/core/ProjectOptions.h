@@ -127,6 +127,11 @@ struct TProjectOptions {
   std::string PaperSize = "A4";
   int PaperOrientation = 1;  // 0 portrait, 1 landscape
 
+  // Values of the project file that were present but could not be read, so their defaults were
+  // used: one text each ("Project value Key "text" could not be read; the default 10.00 was used"),
+  // told as notes of every run until the project is loaded again or saved.
+  std::vector<std::string> UnreadValues;
+
   // The summary interval as the run sees it: the whole day of the date plus the time of day.
   TDateTime SummaryStartDateTime() const { return DateOf(SummaryStartDate) + TimeOf(SummaryStartTime); }
   TDateTime SummaryEndDateTime() const { return DateOf(SummaryEndDate) + TimeOf(SummaryEndTime); }

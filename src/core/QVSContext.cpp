@@ -18,4 +18,13 @@ void TQVSContext::RecordInternalError(const std::string& location, const std::st
   }
 }
 
+std::vector<std::string> RunInputFiles(const TQVSContext& ctx) {
+  std::vector<std::string> files;
+  for (int i = 0; i < ctx.DataFileList.Count(); ++i) files.push_back(ctx.DataFileList.Path(i));
+  for (const TReferenceOptions* r : {&ctx.Options.TemperatureReference, &ctx.Options.HumidityReference})
+    for (const std::string* f : {&r->LoggerFile, &r->ASCIIFile, &r->CSVFile})
+      if (!f->empty()) files.push_back(*f);
+  return files;
+}
+
 }  // namespace qvs

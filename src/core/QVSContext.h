@@ -120,4 +120,8 @@ class TQVSContext {
   void RecordInternalError(const std::string& location, const std::string& message) noexcept;
 };
 
+// Every file a run of the project reads: the data files and the reference files named by either
+// quantity's options (whatever source is chosen). A report must not be written over any of them.
+std::vector<std::string> RunInputFiles(const TQVSContext& ctx);
+
 }  // namespace qvs

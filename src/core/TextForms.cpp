@@ -75,6 +75,38 @@ std::string DateTimeOr(TDateTime dt, const TFormatSettings& fs, const char* none
 
 }  // namespace
 
+std::string ShownText(std::string_view text, std::size_t maxBytes) {
+  std::size_t end = text.size();
+  bool cut = false;
+  if (end > maxBytes) {
+    end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    cut = true;
+  }
+  std::string out;
+  out.reserve(end + 8);
+  static const char* hex = "0123456789ABCDEF";
+  const auto shown = [&out](unsigned c) {
+    out += "<0x";
+    out += hex[(c >> 4) & 15];
+    out += hex[c & 15];
+    out += '>';
+  };
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      shown(c);
+    } else if (c == 0xC2 && i + 1 < end && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      shown(static_cast<unsigned char>(text[++i]));  // a C1 control in UTF-8
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (cut) out += "...";
+  return out;
+}
+
 bool IsValueSet(double x) { return !(std::fabs(std::fabs(x) - kNoValue) <= 0.0001); }
 
 std::string DayText(TDateTime dt, const TFormatSettings& fs) { return FormatDateTime("ddd d mmm yyyy", dt, fs); }

@@ -47,6 +47,11 @@ std::string PeriodDurationText(double days, const TFormatSettings& fs);   // 30s
 std::string CompactDurationText(double days, const TFormatSettings& fs);  // 30s, 5m 30s, 2h 5m, 10d 3h, 2w 3d, 1y 6m
 std::string LongDurationText(double days, const TFormatSettings& fs);     // 1 day, 5 minutes
 
+// Text taken from a file for a message or a listing on a terminal: control characters (C0, DEL and
+// the C1 controls U+0080..U+009F, which terminals may take as escape sequences) shown as "<0xNN>",
+// and cut to maxBytes (on a character boundary) followed by "..." when longer. Tabs stay.
+std::string ShownText(std::string_view text, std::size_t maxBytes = 1000);
+
 // The text with every CR and LF removed, then trimmed of leading and trailing blanks and controls.
 std::string SingleLine(std::string_view text);
 // Trimmed of leading and trailing characters up to and including the blank.

@@ -173,4 +173,15 @@ std::string BytesToUTF8(std::string_view bytes) {
   return out;
 }
 
+std::string LeadingCharacters(std::string_view text, std::size_t n) {
+  std::size_t bytes = 0;
+  for (std::size_t chars = 0; bytes < text.size() && chars < n; ++chars) {
+    bool truncated = false;
+    const int len = ValidUTF8SequenceLength(reinterpret_cast<const unsigned char*>(text.data()) + bytes,
+                                            text.size() - bytes, truncated);
+    bytes += len > 0 ? static_cast<std::size_t>(len) : 1;
+  }
+  return std::string(text.substr(0, bytes));
+}
+
 }  // namespace qvs

@@ -32,6 +32,10 @@ std::string UTF8ToWindows1252(std::string_view text);
 // UTF-16LE bytes (no mark) of a UTF-8 text.
 std::string UTF8ToUTF16LE(std::string_view text);
 
+// At most n characters of a UTF-8 text, never cutting a sequence (a byte that starts no valid
+// sequence counts as one character).
+std::string LeadingCharacters(std::string_view text, std::size_t n);
+
 // Bytes from outside as UTF-8: valid UTF-8 is kept, any other byte read as Windows-1252.
 std::string BytesToUTF8(std::string_view bytes);
 

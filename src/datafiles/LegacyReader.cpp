@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
@@ -18,11 +17,13 @@
 #include <zlib.h>
 
 #include "core/CommaText.h"
+#include "core/DataFileList.h"
 #include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/TextForms.h"
 #include "datafiles/LoggerText.h"
 #include "datafiles/MemoryImages.h"
+#include "datafiles/Protection.h"
 
 namespace qvs {
 namespace {
@@ -98,7 +99,7 @@ bool CommentFromFields(const std::array<std::string, legacy::kFieldCount>& names
 }
 
 void ReadLegacy(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, const std::string& fullPath,
-                const TFileTimes& times, TKV6LoggerDataSet& ds, TDateTime now) {
+                const TFileTimes& times, TKV6LoggerDataSet& ds, TDateTime now, bool memoryImages) {
   TCursor in(bytes);
 
   // Header.
@@ -268,8 +269,15 @@ void ReadLegacy(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, con
   ds.LowerLimitExternalAlarm = ds.UpperLimitExternalAlarm = ds.SREExternalAlarm = ds.LowBatteryExternalAlarm = false;
   ds.FirmwareBuildNumber = FirmwareBuildNumberOf(ds.UTCDateOfBuild);
   ds.MetaData.clear();
-  ds.MemoryImageText = TKV6Pel1Pel3LoggerMemoryImages::MemoryImageText(first.first<kFirstImageSize>(),
-                                                                        second.first<kSecondImageSize>());
+  ds.MemoryImageText.clear();
+  if (memoryImages) {
+    std::array<std::uint8_t, kFirstImageSize + kSecondImageSize> both{};
+    std::memcpy(both.data(), first.data(), kFirstImageSize);
+    std::memcpy(both.data() + kFirstImageSize, second.data(), kSecondImageSize);
+    ds.MetaData = ProtectMetaData(both, cfZIP, nfAES256);
+    ds.MemoryImageText = TKV6Pel1Pel3LoggerMemoryImages::MemoryImageText(first.first<kFirstImageSize>(),
+                                                                          second.first<kSecondImageSize>());
+  }
   ds.StartSample = 1;
   ds.EndSample = ds.SamplesLogged;
   ds.CursorSample = 1;
@@ -312,13 +320,13 @@ void StartReading(TKV6LoggerDataSet& ds) {
 // Runs the reading; leaves the data set as the first step set it when anything fails.
 void RunReading(std::span<const std::uint8_t> bytes, std::uint64_t fileSize, const std::string& fullPath,
                 const TFileTimes& times, TKV6LoggerDataSet& ds, TKV6ResultCode& result, std::string& message,
-                TDateTime now) {
+                TDateTime now, bool memoryImages) {
   result = rcOK;
   message.clear();
   TKV6LoggerDataSet filled;
   filled = ds;
   try {
-    ReadLegacy(bytes, fileSize, fullPath, times, filled, now);
+    ReadLegacy(bytes, fileSize, fullPath, times, filled, now, memoryImages);
     ds = std::move(filled);
     return;
   } catch (const EUnexpectedEOF&) {
@@ -344,23 +352,24 @@ std::optional<TDateTime> FromTimespec(const struct statx_timestamp& t) {
 
 void LoadLegacyKVDataFromBytes(std::span<const std::uint8_t> bytes, std::uint64_t fileSize,
                                const std::string& fullPath, const TFileTimes& times, TKV6LoggerDataSet& ds,
-                               TKV6ResultCode& result, std::string& message, TDateTime nowUtc) {
+                               TKV6ResultCode& result, std::string& message, TDateTime nowUtc,
+                               const TDataFileReadOptions& options) {
   result = rcUnknownError;
   message.clear();
   StartReading(ds);
-  RunReading(bytes, fileSize, fullPath, times, ds, result, message, nowUtc);
+  RunReading(bytes, fileSize, fullPath, times, ds, result, message, nowUtc, options.MemoryImages);
 }
 
 void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6LoggerDataSet& ds,
-                                           TKV6ResultCode& result, std::string& message, TDateTime nowUtc) {
+                                           TKV6ResultCode& result, std::string& message, TDateTime nowUtc,
+                               const TDataFileReadOptions& options) {
   result = rcUnknownError;
   message.clear();
   StartReading(ds);
   std::string fullPath;
   try {
-    std::error_code ec;
-    const auto p = std::filesystem::absolute(fileName, ec);
-    fullPath = ec ? fileName : p.lexically_normal().string();
+    // The full form names the file the system opens: "link/.." is resolved through the link.
+    fullPath = ExpandFileName(fileName);
   } catch (const std::exception& e) {
     result = rcErrorReadingFile;
     message = "Exception: " + std::string(e.what());
@@ -410,7 +419,8 @@ void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6Logg
   // The size the file system gave counts only when the buffer is full: a file that changes while it
   // is read is judged by the bytes that were read.
   fileSize = got > legacy::kMaxUsefulFileSize && fileSize > got ? fileSize : got;
-  RunReading(std::span<const std::uint8_t>(buffer.get(), got), fileSize, fullPath, times, ds, result, message, nowUtc);
+  RunReading(std::span<const std::uint8_t>(buffer.get(), got), fileSize, fullPath, times, ds, result, message, nowUtc,
+             options.MemoryImages);
 }
 
 void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6LoggerDataSet& ds,

@@ -38,8 +38,11 @@ struct TFileTimes {
 // Reads a legacy file into the data set. On success the result is rcOK with an empty message and
 // SourceKind is 4; on failure the data set holds only what the reader's first step set. "Now" is the
 // universal time the logger's relative times and the PC's offset are taken at.
+// With the default options MetaData holds the images in their protected form (ZIP, AES256) and
+// MemoryImageText their listing.
 void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6LoggerDataSet& ds,
-                                           TKV6ResultCode& result, std::string& message, TDateTime nowUtc);
+                                           TKV6ResultCode& result, std::string& message, TDateTime nowUtc,
+                                           const TDataFileReadOptions& options = {});
 void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6LoggerDataSet& ds,
                                            TKV6ResultCode& result, std::string& message);
 
@@ -47,6 +50,7 @@ void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6Logg
 // bytes may stop at legacy::kMaxUsefulFileSize + 1; `fileSize` is then the size the file really has.
 void LoadLegacyKVDataFromBytes(std::span<const std::uint8_t> bytes, std::uint64_t fileSize,
                                const std::string& fullPath, const TFileTimes& times, TKV6LoggerDataSet& ds,
-                               TKV6ResultCode& result, std::string& message, TDateTime nowUtc);
+                               TKV6ResultCode& result, std::string& message, TDateTime nowUtc,
+                               const TDataFileReadOptions& options = {});
 
 }  // namespace qvs

@@ -12,25 +12,26 @@
 #include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/TextForms.h"
+#include "core/Utf8.h"
 #include "datafiles/LegacyReader.h"
+#include "datafiles/StructuredReader.h"
 
 namespace qvs {
 namespace {
 
-void ReadStructuredUnsupported(const std::string&, TKV6LoggerDataSet& ds, TKV6ResultCode& result,
-                               std::string& message, TDateTime) {
-  ds.Clear();
-  result = rcErrorLoadingDataFile;
-  message = "Structured data files (.kvx) cannot be read by this version of QVS";
+void ReadStructured(const std::string& fileName, TKV6LoggerDataSet& ds, TKV6ResultCode& result, std::string& message,
+                    TDateTime, const TDataFileReadOptions& options) {
+  // No pass phrase of the user's: a digest verifies only when it was made with the empty phrase.
+  LoadDataSetFromKVXFile(fileName, "", false, message, result, ds, "", options);
 }
 
 void ReadLegacy(const std::string& fileName, TKV6LoggerDataSet& ds, TKV6ResultCode& result, std::string& message,
-                TDateTime nowUtc) {
-  LoadLegacyKVDataFileIntoLoggerDataSet(fileName, ds, result, message, nowUtc);
+                TDateTime nowUtc, const TDataFileReadOptions& options) {
+  LoadLegacyKVDataFileIntoLoggerDataSet(fileName, ds, result, message, nowUtc, options);
 }
 
 constexpr std::array<TDataFileFormat, 2> kFormats{{
-    {"Structured data file", ".kvx", ReadStructuredUnsupported},
+    {"Structured data file", ".kvx", ReadStructured},
     {"Legacy data file", "", ReadLegacy},
 }};
 
@@ -54,19 +55,6 @@ long long RoundLimited(double v, double lo, double hi) {
   return std::llround(v);
 }
 
-// At most n characters, never cutting a UTF-8 sequence.
-std::string Leading(const std::string& s, std::size_t n) {
-  std::size_t bytes = 0, chars = 0;
-  while (bytes < s.size() && chars < n) {
-    const auto c = static_cast<unsigned char>(s[bytes]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (bytes + len > s.size()) len = s.size() - bytes;
-    bytes += len;
-    ++chars;
-  }
-  return s.substr(0, bytes);
-}
-
 std::uint8_t Flag(bool b) { return b ? 1 : 0; }
 
 }  // namespace
@@ -83,10 +71,14 @@ TKV6EncodingFormat DetectDataFileEncoding(const std::string& fileName) {
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got == 0) return efUnknown;
+  return EncodingOfFirstBytes(std::span(head, got));
+}
+
+TKV6EncodingFormat EncodingOfFirstBytes(std::span<const std::uint8_t> head) {
+  if (head.empty()) return efUnknown;
   if (head[0] == '<') return efXML;
   if (head[0] == '{') return efJSON;
-  if (got >= 6 && std::memcmp(head, legacy::kFileSpecifier, 6) == 0) return efLegacy;
+  if (head.size() >= 6 && std::memcmp(head.data(), legacy::kFileSpecifier, 6) == 0) return efLegacy;
   return efUnknown;
 }
 
@@ -159,7 +151,7 @@ void CopyDataSetIntoLoggerData(const TKV6LoggerDataSet& ds, TLoggerData& data, T
   data.DisplayFileName = data.FileName;
   data.TripNumberText = TripNumberText(ds.TSN);
   data.TripNumberText.resize(12, ' ');
-  data.OwnerName = Leading(ds.OwnerName, 8);
+  data.OwnerName = LeadingCharacters(ds.OwnerName, 8);
   data.FactoryResetNeeded = ds.FactoryResetNeeded;
   data.RefurbishCount = static_cast<char>(Checked<std::uint8_t>('0' + static_cast<long long>(ds.RefurbishCount),
                                                                 "refurbish count"));
@@ -223,7 +215,7 @@ void CopyDataSetIntoLoggerData(const TKV6LoggerDataSet& ds, TLoggerData& data, T
   data.ReuseWithButton = Flag(ds.ReuseWithButton);
   data.MarkWithEvent = Flag(ds.MarkWithEvent);
   data.UnitsFahrenheit = Flag(ds.UnitsFahrenheit);
-  data.UserData = Leading(ds.UserData, 159);
+  data.UserData = LeadingCharacters(ds.UserData, 159);
   data.MinimumTemperature = ds.MinimumTemperature;
   data.Resolution = ds.Resolution;
   const TSensorRange range = TemperatureSensorRange(ch1.TemperatureSensor);
@@ -244,12 +236,16 @@ void CopyDataSetIntoLoggerData(const TKV6LoggerDataSet& ds, TLoggerData& data, T
                           Checked<std::uint16_t>(m.SampleNumber, "marker sample number"));
 }
 
-bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data, TDateTime nowUtc) {
+bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data, TDateTime nowUtc,
+                                const std::function<void()>& yield) {
   TKV6ResultCode result = rcUnknownError;
   std::string message;
   try {
     TKV6LoggerDataSet ds;
-    DataFileFormatFor(fileName).Read(fileName, ds, result, message, nowUtc);
+    TDataFileReadOptions options;
+    options.MemoryImages = false;
+    options.Yield = yield;
+    DataFileFormatFor(fileName).Read(fileName, ds, result, message, nowUtc, options);
     try {
       CopyDataSetIntoLoggerData(ds, data, nowUtc);
     } catch (const ERangeError& e) {

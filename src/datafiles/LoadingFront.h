@@ -3,6 +3,7 @@
 // reader by the file name, lets it fill a temporary data set and copies what the validation needs
 // into the per-logger TLoggerData.
 
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -16,13 +17,15 @@ namespace qvs {
 // The encoding a file's first bytes show: legacy ("VELQOR"), XML ("<"), JSON ("{"), or unknown when
 // nothing can be read or nothing matches.
 TKV6EncodingFormat DetectDataFileEncoding(const std::string& fileName);
+// The same test over a file's first bytes.
+TKV6EncodingFormat EncodingOfFirstBytes(std::span<const std::uint8_t> head);
 bool IsLegacyDataFile(const std::string& fileName);
-// True for every encoding a reader exists or is planned for (legacy, XML, JSON).
+// True for every encoding a reader exists for (legacy, XML, JSON).
 bool IsDataFile(const std::string& fileName);
 
 // A reader of one data file format: fills the data set and reports a result code with its message.
 using TDataFileReader = void (*)(const std::string& fileName, TKV6LoggerDataSet& ds, TKV6ResultCode& result,
-                                 std::string& message, TDateTime nowUtc);
+                                 std::string& message, TDateTime nowUtc, const TDataFileReadOptions& options);
 
 // One data file format as the front knows it.
 struct TDataFileFormat {
@@ -54,7 +57,10 @@ TDateTime LocalAtDate(TDateTime utc);
 // the file (ErrorCode the reader's result code, ErrorText its message, SecondErrorText the code's
 // text, no samples), when a value does not fit (ErrorCode 61), or when a legacy file's CRC failed
 // (ErrorText "CRC error", the logger data filled all the same).
-bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data, TDateTime nowUtc);
+// `yield` lets pending input through while long sample lists are read. The front asks the readers
+// for nothing the logger data does not hold (no memory images).
+bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data, TDateTime nowUtc,
+                                const std::function<void()>& yield = {});
 bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data);
 
 // "Error %d (%s - %s)" of a failed load's code and texts, or ErrorText when the code is 0.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,16 @@ enum TKV6ResultCode : std::uint8_t {
   rcFileFormatError = 61,
   rcFileIsEmpty = 62,
   rcErrorLoadingDataFile = 160,
+};
+
+// What a reader is asked for besides the data set's values.
+struct TDataFileReadOptions {
+  // Fill MetaData and MemoryImageText: the legacy reader protects its images, the structured reader
+  // decodes the file's MetaData. Each costs a key derivation of about a millisecond; the processing
+  // run needs neither, so the loading front turns this off.
+  bool MemoryImages = true;
+  // Lets pending input through while long sample lists are read (every 300 samples).
+  std::function<void()> Yield;
 };
 
 // Display texts; a value outside an enumeration gives the text of its default value.

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <numbers>
+
+#include "core/AtomicFile.h"
 
 namespace qvs::sim {
 namespace {
@@ -393,10 +394,9 @@ TSimulatedFile BuildLegacyFile(const TLoggerDescription& d) {
 
 TSimulatedFile WriteLegacyFile(const TLoggerDescription& d, const std::string& path) {
   TSimulatedFile file = BuildLegacyFile(d);
-  std::ofstream o(path, std::ios::binary | std::ios::trunc);
-  o.write(reinterpret_cast<const char*>(file.Bytes.data()), static_cast<std::streamsize>(file.Bytes.size()));
-  o.close();
-  if (!o) throw std::runtime_error("cannot write " + path);
+  const std::string error =
+      WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(file.Bytes.data()), file.Bytes.size()));
+  if (!error.empty()) throw std::runtime_error("cannot write " + path + ": " + error);
   return file;
 }
 

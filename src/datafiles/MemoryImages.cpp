@@ -401,30 +401,36 @@ void TKV6Pel1Pel3LoggerMemoryImages::Decode(TKV6LoggerDataSet& ds, TDateTime now
   ds.BatteryRemainingPercent = battery.RemainingPercent;
 }
 
-std::string TKV6Pel1Pel3LoggerMemoryImages::MemoryImageText(std::span<const std::uint8_t, kFirstImageSize> first,
-                                                            std::span<const std::uint8_t, kSecondImageSize> second) {
+std::string MemoryImageListing(std::span<const std::span<const std::uint8_t>> ranges) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve((8 + 16) * (6 + 48 + 2) + 2);
-  auto lines = [&](std::span<const std::uint8_t> bytes) {
+  std::size_t total = 0;
+  for (const auto& r : ranges) total += (r.size() + 15) / 16 * (6 + 48 + 2) + 2;
+  out.reserve(total);
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    if (k > 0) out += "\r\n";
+    const auto bytes = ranges[k];
     for (std::size_t off = 0; off < bytes.size(); off += 16) {
       out += kHex[(off >> 12) & 15];
       out += kHex[(off >> 8) & 15];
       out += kHex[(off >> 4) & 15];
       out += kHex[off & 15];
       out += "  ";
-      for (std::size_t i = 0; i < 16; ++i) {
-        out += kHex[bytes[off + i] >> 4];
-        out += kHex[bytes[off + i] & 15];
+      for (std::size_t i = off; i < off + 16 && i < bytes.size(); ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
         out += ' ';
       }
       out += "\r\n";
     }
-  };
-  lines(first);
-  out += "\r\n";
-  lines(second);
+  }
   return out;
+}
+
+std::string TKV6Pel1Pel3LoggerMemoryImages::MemoryImageText(std::span<const std::uint8_t, kFirstImageSize> first,
+                                                            std::span<const std::uint8_t, kSecondImageSize> second) {
+  const std::span<const std::uint8_t> ranges[] = {first, second};
+  return MemoryImageListing(ranges);
 }
 
 }  // namespace qvs

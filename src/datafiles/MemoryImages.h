@@ -35,6 +35,11 @@ inline constexpr std::size_t SerialNumber = 0, NotDecoded = 4, UserData = 8, Own
                              LabelVariant = 251, HumiditySensor = 252;
 }
 
+// The memory image listing: for each byte range, lines of the offset as four lower-case hexadecimal
+// digits, two blanks and up to sixteen bytes as two hexadecimal digits and a blank each, ending in
+// CR LF; an empty line between ranges.
+std::string MemoryImageListing(std::span<const std::span<const std::uint8_t>> ranges);
+
 // The decoder of one legacy file's images; created by the reader, freed at the end of the read.
 class TKV6Pel1Pel3LoggerMemoryImages {
  public:

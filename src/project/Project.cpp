@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <limits>
 
 #include "core/CommaText.h"
@@ -122,44 +123,76 @@ void VisitProjectKeys(TVisitor& v, TOptions& o, const TKeyDefaults& d) {
 
 class TProjectReader {
  public:
-  TProjectReader(const TXMLProject& doc, const std::string& projectFilePath, TDataFileList& dataFiles)
-      : Doc(doc), ProjectFilePath(projectFilePath), Folder(ExtractFilePath(projectFilePath)), DataFileList(dataFiles) {}
+  TProjectReader(const TXMLProject& doc, const std::string& projectFilePath, TDataFileList& dataFiles,
+                 std::vector<std::string>& unread)
+      : Doc(doc),
+        ProjectFilePath(projectFilePath),
+        Folder(ExtractFilePath(projectFilePath)),
+        DataFileList(dataFiles),
+        Unread(unread) {}
 
   void Text(const std::string& key, std::string& field, std::string_view def) { field = Doc.ReadString(key, def); }
   void Path(const std::string& key, std::string& field) { field = Doc.ReadPath(key, Folder); }
   void Lines(const std::string& key, std::vector<std::string>& field, const char* defaultLine) {
     field = Doc.HasKey(key) ? FromCommaText(Doc.ReadString(key, "")) : std::vector<std::string>{defaultLine};
   }
-  void DateTime(const std::string& key, TDateTime& field, TDateTime def) { field = Doc.ReadDateTime(key, def); }
-  void WholeDay(const std::string& key, TDateTime& field, TDateTime def) { field = DateOf(Doc.ReadDateTime(key, def)); }
+  void DateTime(const std::string& key, TDateTime& field, TDateTime def) {
+    field = Doc.ReadDateTime(key, def);
+    if (!IsDateTime(key)) NoteUnread(key, LongDateTimeOrNever(def, TFormatSettings::Invariant()));
+  }
+  void WholeDay(const std::string& key, TDateTime& field, TDateTime def) {
+    DateTime(key, field, def);
+    field = DateOf(field);
+  }
   void TimeOfDay(const std::string& key, TDateTime& field, TDateTime def) {
-    field = TimeOf(Doc.ReadDateTime(key, def));
+    DateTime(key, field, def);
+    field = TimeOf(field);
   }
   void Integer(const std::string& key, int& field, int def, int low, int high) {
     field = Doc.ReadByte(key, def, high, low);
+    if (Doc.HasKey(key) && !XMLTextToInteger(Doc.ReadString(key, ""))) NoteUnread(key, std::to_string(def));
   }
   template <class T>
   void Small(const std::string& key, T& field, int def, int low, int high) {
-    field = static_cast<T>(Doc.ReadByte(key, def, high, low));
+    int value = 0;
+    Integer(key, value, def, low, high);
+    field = static_cast<T>(value);
   }
-  void Flag(const std::string& key, bool& field, bool def) { field = Doc.ReadBool(key, def); }
+  void Flag(const std::string& key, bool& field, bool def) {
+    field = Doc.ReadBool(key, def);
+    if (Doc.HasKey(key) && !XMLTextToInteger(Doc.ReadString(key, ""))) NoteUnread(key, def ? "1" : "0");
+  }
   void Real(const std::string& key, double& field, double def, double low, double high) {
     const double value = Doc.ReadFloat(key, def);
     field = value < low ? low : value > high ? high : value;
+    if (Doc.HasKey(key) && !XMLTextToFloat(Doc.ReadString(key, ""))) NoteUnread(key, Format("%1.2f", {def}));
   }
   void PaperSize(const std::string& key, std::string& field, const char* def) {
     const std::string stored = Trim(Doc.ReadString(key, def));
     field = def;
+    bool known = false;
     for (const char* size : kPaperSizes)
-      if (SameText(stored, size)) field = size;
+      if (SameText(stored, size)) field = size, known = true;
+    if (!known) NoteUnread(key, def);
   }
   void DataFiles(const std::string& key) { DataFileList.FromProjectText(Doc.ReadString(key, ""), ProjectFilePath); }
 
  private:
+  // A date-time key is missing, or its text is a date-time of the years the store reads.
+  bool IsDateTime(const std::string& key) const {
+    return !Doc.HasKey(key) || !std::isnan(Doc.ReadDateTime(key, std::numeric_limits<double>::quiet_NaN()));
+  }
+  // A value that was there and did not convert: its default is used, and the run says so.
+  void NoteUnread(const std::string& key, const std::string& defaultText) {
+    Unread.push_back(Format("Project value %s \"%s\" could not be read; the default %s was used",
+                            {key, ShownText(Doc.ReadString(key, ""), 80), defaultText}));
+  }
+
   const TXMLProject& Doc;
   const std::string& ProjectFilePath;
   const std::string Folder;
   TDataFileList& DataFileList;
+  std::vector<std::string>& Unread;
 };
 
 class TProjectWriter {
@@ -191,6 +224,15 @@ class TProjectWriter {
   const std::string Folder;
   const TDataFileList& DataFileList;
 };
+
+// A project file's root element is "QVSProject"; any other XML file is not a project.
+bool IsProjectDocument(const TXMLProject& doc, const std::string& path, std::string& error) {
+  const std::string root = doc.DocumentRootName();
+  if (root == kProjectRootName) return true;
+  error = Format("%s is not a QVS project file (its root element is \"%s\", not \"%s\")",
+                 {path, ShownText(root, 80), kProjectRootName});
+  return false;
+}
 
 bool PathExists(const std::string& path) {
   struct stat info {};
@@ -243,7 +285,8 @@ void ApplyNewProjectValues(TProjectOptions& options, TDataFileList& dataFiles, T
 
 void ReadProjectOptions(const TXMLProject& doc, const std::string& projectFilePath, TDateTime now,
                         TProjectOptions& options, TDataFileList& dataFiles) {
-  TProjectReader reader(doc, projectFilePath, dataFiles);
+  options.UnreadValues.clear();
+  TProjectReader reader(doc, projectFilePath, dataFiles, options.UnreadValues);
   VisitProjectKeys(reader, options, TKeyDefaults{now, DateOf(now)});
 }
 
@@ -268,6 +311,7 @@ bool LoadProject(TQVSContext& ctx, TProjectState& state, const std::string& path
       state.LastError = Format("Project file not found: %s", {fullPath});
     } else if (!doc.Load(fullPath, error)) {
       state.LastError = error;
+    } else if (!IsProjectDocument(doc, fullPath, state.LastError)) {
     } else {
       TProjectOptions options = ctx.Options;
       ReadProjectOptions(doc, fullPath, now, options, ctx.DataFileList);
@@ -307,6 +351,8 @@ bool SaveProject(TQVSContext& ctx, TProjectState& state, const std::string& path
       state.LastError = error;
       return false;
     }
+    // Another program's XML file (the settings file, above all) is never overwritten by a project.
+    if (doc.Loaded() && !IsProjectDocument(doc, fullPath, state.LastError)) return false;
     TProjectOptions options = ctx.Options;
     const TDateTime now = ctx.Now();
     options.LastAccessDate = now;
@@ -318,6 +364,7 @@ bool SaveProject(TQVSContext& ctx, TProjectState& state, const std::string& path
     }
     ctx.Options.LastAccessDate = options.LastAccessDate;
     ctx.Options.LastEditDate = options.LastEditDate;
+    ctx.Options.UnreadValues.clear();  // the file now holds the values that were used
   } catch (const std::exception& e) {
     state.LastError = "Exception (SaveProject (" + fullPath + "): " + e.what();
     return false;

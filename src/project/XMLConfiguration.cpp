@@ -360,6 +360,8 @@ bool TXMLConfiguration::Save(const std::string& path, std::string& errorText) co
 
 pugi::xml_node TXMLConfiguration::Root() const { return Document_->document_element(); }
 
+std::string TXMLConfiguration::DocumentRootName() const { return Root().name(); }
+
 pugi::xml_node TXMLConfiguration::Find(std::string_view key) const {
   for (pugi::xml_node child = Root().first_child(); child; child = child.next_sibling())
     if (child.type() == pugi::node_element && key == child.name()) return child;

@@ -66,6 +66,8 @@ class TXMLConfiguration {
   const std::string& FileName() const { return FileName_; }
   bool Loaded() const { return !FileName_.empty(); }
   const std::string& RootName() const { return RootName_; }
+  // The name of the document's root element as loaded (RootName() until a file is loaded).
+  std::string DocumentRootName() const;
   std::uintmax_t MaxFileSize = kDefaultMaxFileSize;
 
   bool HasKey(std::string_view key) const;

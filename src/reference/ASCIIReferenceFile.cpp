@@ -76,7 +76,7 @@ double ReferenceCorrection(const TReferenceCorrectionCoefficients& k, double x) 
   return static_cast<double>(sum);
 }
 
-bool ScanReading(std::string_view s, std::size_t& pos, double& value) {
+bool ScanReading(std::string_view s, std::size_t& pos, double& value, std::string_view decimalSeparator) {
   std::size_t p = pos;
   const std::size_t n = s.size();
   bool negative = false;
@@ -100,7 +100,18 @@ bool ScanReading(std::string_view s, std::size_t& pos, double& value) {
     p = e;
   } else if (IsDigit(s[p])) {
     const std::size_t d = RunOf(s, p, IsDigit);
-    if (d < n && (s[d] == '.' || s[d] == 'E' || s[d] == 'e')) {
+    const bool localeSeparator = decimalSeparator.size() > 0 && decimalSeparator != "." &&
+                                 s.substr(d, decimalSeparator.size()) == decimalSeparator &&
+                                 d + decimalSeparator.size() < n && IsDigit(s[d + decimalSeparator.size()]);
+    if (localeSeparator) {
+      const std::size_t e = RunOf(s, d + decimalSeparator.size(), IsRealCharacter);
+      std::string number(s.substr(p, d - p));
+      number += '.';
+      number += s.substr(d + decimalSeparator.size(), e - d - decimalSeparator.size());
+      const auto r = std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::general);
+      if (r.ec != std::errc() || r.ptr != number.data() + number.size()) return false;
+      p = e;
+    } else if (d < n && (s[d] == '.' || s[d] == 'E' || s[d] == 'e')) {
       const std::size_t e = RunOf(s, d + 1, IsRealCharacter);
       const auto r = std::from_chars(s.data() + p, s.data() + e, v, std::chars_format::general);
       if (r.ec != std::errc() || r.ptr != s.data() + e) return false;
@@ -131,7 +142,11 @@ class TASCIIReferenceReader {
  public:
   TASCIIReferenceReader(TQVSContext& ctx, const std::string& path, TSampleRecord& series,
                         const TASCIIReferenceOptions& options)
-      : Ctx(ctx), Path(path), Name(ExtractFileName(path)), Series(series), Options(options) {}
+      : Ctx(ctx), Path(path), Name(ExtractFileName(path)), Series(series), Options(options) {
+    // Instruments write times with ":" whatever the locale's time separator is.
+    ColonTimes = ctx.FormatSettings;
+    ColonTimes.TimeSeparator = ":";
+  }
 
   bool Read(TDateTime startDate) {
     auto& out = Ctx.Console;
@@ -152,7 +167,15 @@ class TASCIIReferenceReader {
     long long samples = 0, comments = 0, k = 0;
     std::string line;
     while (!Ctx.Halted) {
-      if (!File.NextLine(line)) break;
+      bool more = false;
+      try {
+        more = File.NextLine(line);
+      } catch (const ETextLineTooLong& e) {
+        // A file without line breaks is not read whole: its memory would grow with it.
+        Report(Format("Format error: line %d of file %s is longer than %d bytes", {k + 1, Name, e.Maximum}));
+        break;
+      }
+      if (!more) break;
       ++k;
       if (PollHalt(Ctx)) {
         Report(Format("Reading of reference data aborted at line %d", {k}), kAbortHelp);
@@ -191,7 +214,7 @@ class TASCIIReferenceReader {
       SkipBlanks(line, p);
       const std::size_t readingStart = p;
       double value = 0;
-      if (!ScanReading(line, p, value)) {
+      if (!ScanReading(line, p, value, fs.DecimalSeparator)) {
         std::size_t e = readingStart;
         while (e < line.size() && !IsBlank(line[e])) ++e;
         Report(Format("Format error in reading value at line %d\r\"%s\"",
@@ -211,7 +234,7 @@ class TASCIIReferenceReader {
       while (p < line.size() && !IsBlank(line[p])) ++p;
       const std::string_view timeWord = std::string_view(line).substr(timeStart, p - timeStart);
       TDateTime time = 0;
-      if (!TryTextToTime(timeWord, fs, time)) {
+      if (!TryTextToTime(timeWord, fs, time) && !TryTextToTime(timeWord, ColonTimes, time)) {
         Report(Format("Format error in time value at line %d\r\"%s\"", {k, ShownText(timeWord)}));
         break;
       }
@@ -284,6 +307,7 @@ class TASCIIReferenceReader {
   const std::string Name;
   TSampleRecord& Series;
   const TASCIIReferenceOptions& Options;
+  TFormatSettings ColonTimes;
   TInstrumentTextReader File;
 };
 

@@ -32,9 +32,11 @@ struct TASCIIReferenceOptions {
 // then decimal digits, optionally with a fraction and an exponent ("21.375", "1e2"); or an integer
 // in another base: "$" or "0x" with hexadecimal digits, "%" with binary digits, or digits and
 // letters ending in H (hexadecimal), B (binary) or Q (octal). Digits followed by any other letter
-// ("21C") give the decimal digits, the letter left for the next field. False when the text does
-// not begin with a number or the number is out of range.
-bool ScanReading(std::string_view text, std::size_t& pos, double& value);
+// ("21C") give the decimal digits, the letter left for the next field. The decimal separator is "."
+// in every locale; a locale's own separator (decimalSeparator, "," in many) is read as well, since
+// blanks, not commas, separate the fields of a line. False when the text does not begin with a
+// number or the number is out of range.
+bool ScanReading(std::string_view text, std::size_t& pos, double& value, std::string_view decimalSeparator = ".");
 
 // Reads an ASCII reference file into the series, the first reading on startDate (a whole day).
 // True when the file was read to its end without error and the run is not halted; every failure

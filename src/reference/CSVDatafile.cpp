@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "core/CommaText.h"
@@ -353,17 +354,22 @@ class TCSVReferenceReader {
 
   bool Read(int column, const std::string& target) {
     Conversion = CSVConversionSettings(Ctx);
-    if (!File.Open(Path, Conversion)) {
+    // The file is read line by line, never whole: memory stays with the series it fills and one
+    // line of at most kMaximumTextLineBytes.
+    if (!File.Open(Path)) {
       Report(Format("Error opening CSV file %s", {Name}));
-      Ctx.Console.WriteOutput("  Reason: " + File.OpenError);
+      Ctx.Console.WriteOutput("  Reason: " + File.ErrorText);
       return false;
     }
-    const double size = File.TextSize() > 0 ? static_cast<double>(File.TextSize()) : 1.0;
+    const double size = File.FileSize() > 0 ? static_cast<double>(File.FileSize()) : 1.0;
 
-    if (!File.FirstRecord(Record)) {
-      Report(Format("No valid header record found in CSV file %s", {Name}));
+    std::string line;
+    if (!NextLine(line, 1)) {
+      if (!Ctx.Halted) Report(Format("No valid header record found in CSV file %s", {Name}));
       return false;
     }
+    TabSeparated = line.find('\t') != std::string::npos;
+    Record.SetFromLine(line, TabSeparated);
     if (Record.Truncated) return TooManyFields(1);
     if (Record.Field(0).empty()) {
       Report(Format("Format error in first line of CSV file %s - null date fields", {Name}));
@@ -376,11 +382,19 @@ class TCSVReferenceReader {
       ChooseByNumber(column, header);
     if (Ctx.Halted) return false;
 
-    if (!header) File.Seek(0);
+    // Without a header row the first line is the first reading.
+    bool firstLineIsData = !header;
+    int lineNumber = 1;
     int r = 0;
     double bytes = 0;
     TDateTime first = 0, last = 0;
-    while (!Ctx.Halted && !File.EndOfFile()) {
+    while (!Ctx.Halted) {
+      if (!firstLineIsData) {
+        if (!NextLine(line, lineNumber + 1)) break;
+        ++lineNumber;
+        Record.SetFromLine(line, TabSeparated);
+      }
+      firstLineIsData = false;
       if (PollHalt(Ctx)) {
         Report(Format("Reading of CSV reference data aborted at line %d", {r}), kAbortHelp);
         break;
@@ -388,8 +402,6 @@ class TCSVReferenceReader {
       if (r % 100 == 0)
         Ctx.Console.SetStatusProgress(Format("Reading reference samples from CSV file %s", {Name}), size,
                                       bytes < size ? bytes : size);
-      const int lineNumber = File.Cursor() + 1;
-      File.NextRecord(Record);
       bytes += static_cast<double>(Record.TextLength()) + 2;
       if (Record.Truncated) return TooManyFields(lineNumber);
 
@@ -412,9 +424,15 @@ class TCSVReferenceReader {
 
       double v = 0;
       const std::string_view sample = Record.Field(MatchedColumn);
-      if (!TryTextToFloat(sample, Conversion.DecimalSeparator, v) || !IsStorableSample(v)) {
+      // A field holds the locale's separator only when quoted (the comma delimits fields), so both
+      // it and "." are read without doubt.
+      if (!TryReadingToFloat(sample, Conversion.DecimalSeparator, v) || !IsStorableSample(v)) {
         Report("Format error in sample value");
         LineDetails(lineNumber, "  Sample field: \"%s\"", sample);
+        return false;
+      }
+      if (Series.Count() == std::numeric_limits<int>::max()) {
+        Report(Format("CSV file %s holds too many samples", {Name}));
         return false;
       }
       Series.Add(v);
@@ -444,6 +462,17 @@ class TCSVReferenceReader {
  private:
   void Report(const std::string& message, int help = kCSVFormatHelp) { ReportProcessingError(Ctx, message, help); }
 
+  // The next line of the file; false at its end, and false with the error reported when the line is
+  // longer than a reader holds.
+  bool NextLine(std::string& line, int lineNumber) {
+    try {
+      return File.NextLine(line);
+    } catch (const ETextLineTooLong& e) {
+      Report(Format("Line %d of CSV file %s is longer than %d bytes", {lineNumber, Name, e.Maximum}));
+      return false;
+    }
+  }
+
   bool TooManyFields(int lineNumber) {
     Report(
         Format("Line %d of CSV file %s holds more than %d fields", {lineNumber, Name, TCSVDataRecord::kMaximumFields}));
@@ -467,10 +496,22 @@ class TCSVReferenceReader {
       Report(Format("No valid header record found in CSV file %s", {Name}));
       return;
     }
+    if (CharacterCount(target) > kMaximumChannelIDLength) {
+      Report(Format("Target channel ID is longer than %d characters", {kMaximumChannelIDLength}));
+      return;
+    }
     double best = 0;
     MatchedColumn = 0;
     MatchedID.clear();
     for (int i = 1; i < Record.Count(); ++i) {
+      // Thousands of channels are compared: the operator can halt in between.
+      if (i % 64 == 0 && PollHalt(Ctx)) {
+        Report(Format("Reading of CSV reference data aborted at line %d", {0}), kAbortHelp);
+        return;
+      }
+      // A header longer than any channel ID is not one; comparing it would cost its length times
+      // the target's.
+      if (CharacterCount(Record.Field(i)) > kMaximumChannelIDLength) continue;
       const double s = Similarity(target, Record.Field(i));
       if (s > best) {
         best = s;
@@ -513,7 +554,8 @@ class TCSVReferenceReader {
   std::string& MatchedID;
   int& MatchedColumn;
   TFormatSettings Conversion;
-  TCSVDatafile File;
+  TInstrumentTextReader File;
+  bool TabSeparated = false;
   TCSVDataRecord Record;
 };
 

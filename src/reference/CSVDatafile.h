@@ -21,8 +21,8 @@ namespace qvs {
 // the line adds an empty field; an empty line has no fields.
 class TCSVDataRecord {
  public:
-  // A row holds at most this many fields; a longer row is cut there and marked Truncated.
-  static constexpr int kMaximumFields = 1 << 20;
+  // A row holds at most this many fields (channels); a longer row is cut there and marked Truncated.
+  static constexpr int kMaximumFields = 1 << 16;
 
   int Count() const { return static_cast<int>(Ends.size()); }
   // Field i; empty beyond the last field. Valid until the record is next set.
@@ -44,7 +44,8 @@ class TCSVDataRecord {
   std::vector<std::size_t> Ends;  // end of each field in Buffer
 };
 
-// A CSV file held in memory as its decoded text, read line by line.
+// A CSV file held in memory as its decoded text, read line by line and by line number. The
+// reference reader does not hold files whole: it reads them line by line from the disk.
 class TCSVDatafile {
  public:
   // Larger files are refused when opened.
@@ -117,7 +118,8 @@ TFormatSettings CSVConversionSettings(const TQVSContext& ctx);
 // Reads one column of a CSV reference file into the series. column >= 1 chooses by number (field 0
 // is the time column); -1 chooses by the header most similar to targetChannelID. True when the
 // file was read to its end without error and the run is not halted; every failure goes through
-// ReportProcessingError.
+// ReportProcessingError. The file is read a line at a time; a line longer than
+// kMaximumTextLineBytes is a format error.
 bool ReadDataFromCSVReferenceFile(TQVSContext& ctx, const std::string& path, int column,
                                   const std::string& targetChannelID, TSampleRecord& series,
                                   std::string& matchedChannelID, int& matchedColumn);

@@ -207,6 +207,7 @@ bool TInstrumentTextReader::NextLine(std::string& line) {
   for (;;) {
     std::size_t k = Searched;
     while (k < Text.size() && Text[k] != '\n' && Text[k] != '\r') ++k;
+    if (k - Position > MaxLineBytes) throw ETextLineTooLong(MaxLineBytes);
     if (k < Text.size()) {
       // A CR at the end of the decoded text may be the first half of CR LF.
       if (Text[k] == '\r' && k + 1 == Text.size() && !AtEnd) {
@@ -232,32 +233,6 @@ bool TInstrumentTextReader::NextLine(std::string& line) {
     }
     return false;
   }
-}
-
-std::string ShownText(std::string_view text, std::size_t maxBytes) {
-  std::size_t end = text.size();
-  bool cut = false;
-  if (end > maxBytes) {
-    end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    cut = true;
-  }
-  std::string out;
-  out.reserve(end + 8);
-  static const char* hex = "0123456789ABCDEF";
-  for (std::size_t i = 0; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      out += "<0x";
-      out += hex[c >> 4];
-      out += hex[c & 15];
-      out += '>';
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (cut) out += "...";
-  return out;
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error, std::uint64_t maxBytes) {

@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/TextForms.h"
 #include "core/Utf8.h"
 
 namespace qvs {
@@ -43,6 +45,19 @@ class TInstrumentTextDecoder {
 // The whole of a file's bytes as UTF-8 (valid UTF-8 without a mark is moved, not copied).
 std::string DecodeInstrumentText(std::string bytes, TInstrumentTextEncoding* encoding = nullptr);
 
+// The longest line a reader of instrument files takes, in bytes of UTF-8 text. An instrument's
+// line is a time and some readings (a few kilobytes at most with thousands of channels); a file
+// without line breaks would otherwise be held whole.
+inline constexpr std::size_t kMaximumTextLineBytes = 1 << 20;
+
+// A line longer than the reader's bound.
+class ETextLineTooLong : public std::runtime_error {
+ public:
+  explicit ETextLineTooLong(std::size_t maximum)
+      : std::runtime_error("a line is longer than " + std::to_string(maximum) + " bytes"), Maximum(maximum) {}
+  std::size_t Maximum;
+};
+
 // Reads a text file line by line without holding more than the current line and one chunk.
 class TInstrumentTextReader {
  public:
@@ -55,8 +70,10 @@ class TInstrumentTextReader {
   bool Open(const std::string& path);
   void Close();
   // The next line without its line end; false when the file has no more lines. A read failure
-  // throws std::runtime_error.
+  // throws std::runtime_error, a line longer than MaxLineBytes ETextLineTooLong (without reading
+  // the rest of that line).
   bool NextLine(std::string& line);
+  std::size_t MaxLineBytes = kMaximumTextLineBytes;
   // Size of the file in bytes, and the bytes consumed so far.
   std::uint64_t FileSize() const { return Size; }
   std::uint64_t BytesRead() const { return Consumed; }
@@ -75,9 +92,6 @@ class TInstrumentTextReader {
   std::uint64_t Size = 0, Consumed = 0;
 };
 
-// Text taken from a file for a message: control characters shown as "<0xNN>", and cut to
-// maxBytes (on a character boundary) followed by "..." when longer.
-std::string ShownText(std::string_view text, std::size_t maxBytes = 1000);
 
 // Reads a whole file's bytes; false with the reason in error. Files larger than maxBytes are refused.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error,

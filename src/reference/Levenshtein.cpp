@@ -33,6 +33,12 @@ std::u32string UpperCaseCharacters(std::string_view text) {
   return out;
 }
 
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++n) NextCodePoint(text, i);
+  return n;
+}
+
 int LevenshteinDistance(std::string_view a, std::string_view b) {
   std::u32string s = UpperCaseCharacters(a);
   std::u32string t = UpperCaseCharacters(b);
@@ -66,8 +72,8 @@ int LevenshteinDistance(std::string_view a, std::string_view b) {
 }
 
 double Similarity(std::string_view a, std::string_view b) {
-  const std::size_t la = UpperCaseCharacters(a).size();
-  const std::size_t lb = UpperCaseCharacters(b).size();
+  const std::size_t la = CharacterCount(a);
+  const std::size_t lb = CharacterCount(b);
   const std::size_t longer = std::max(la, lb);
   if (longer == 0) return 1.0;
   return 1.0 - static_cast<double>(LevenshteinDistance(a, b)) / static_cast<double>(longer);

@@ -239,6 +239,12 @@ bool TryTextToFloat(std::string_view text, std::string_view decimalSeparator, do
   return true;
 }
 
+bool TryReadingToFloat(std::string_view text, std::string_view localeDecimalSeparator, double& value) {
+  if (TryTextToFloat(text, ".", value)) return true;
+  return !localeDecimalSeparator.empty() && localeDecimalSeparator != "." &&
+         TryTextToFloat(text, localeDecimalSeparator, value);
+}
+
 bool IsStorableSample(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
 
 }  // namespace qvs

@@ -32,6 +32,10 @@ bool TryTextToDateTime(std::string_view text, const TFormatSettings& fs, TDateTi
 // "inf" or "nan"; values beyond the double range (either way) fail.
 bool TryTextToFloat(std::string_view text, std::string_view decimalSeparator, double& value);
 
+// A reading in a file: "." is its decimal separator in every locale (instruments and the simulator
+// write it), and the locale's own decimal separator is read as well.
+bool TryReadingToFloat(std::string_view text, std::string_view localeDecimalSeparator, double& value);
+
 // Whether a value can be stored as a finite single-precision sample.
 bool IsStorableSample(double value);
 

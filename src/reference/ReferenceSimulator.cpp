@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <stdexcept>
 
+#include "core/AtomicFile.h"
 #include "reference/InstrumentText.h"
 
 namespace qvs {
@@ -185,10 +185,8 @@ void WriteSimulatedASCIIFile(const std::string& path, const TASCIIInstrument& in
 }
 
 void WriteSimulatedFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  const std::string error = WriteWholeFile(path, bytes);
+  if (!error.empty()) throw std::runtime_error("cannot write " + path + ": " + error);
 }
 
 }  // namespace qvs

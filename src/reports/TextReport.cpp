@@ -156,6 +156,10 @@ std::string TextSummaryReport(TQVSContext& ctx, const TTextReportInfo& info) {
   const TAverageErrors errors = ComputeAverageErrors(ctx);
   TReportText out;
   out.Heading("Kestova QVS Summary Report");
+  if (!info.Release.empty()) {
+    out.Line("QVS Release " + info.Release);
+    out.Blank();
+  }
   out.LabelValue("Client", o.Client);
   out.LabelValue("Site", o.Site);
   out.LabelValue("Report by", ctx.Settings.Company);

@@ -15,6 +15,7 @@ struct TTextReportInfo {
   std::string ReportFileName;  // the report's file name, or empty when none is written
   std::string UserName;        // the logged-in user, "Unknown" when it cannot be read
   TDateTime Now = 0;           // local date-time of the report
+  std::string Release;         // the program's release ("0.1"), named under the title when given
 };
 
 // Fills ProcessingNotes with the run's advisories first, as the report does.

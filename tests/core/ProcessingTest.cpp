@@ -84,6 +84,49 @@ TEST_F(ProcessingRun, AStartWhileARunIsActiveDoesNothing) {
   EXPECT_TRUE(ctx.Processing);
 }
 
+// Project values that could not be read are told at the start of every run and are notes of the
+// run, so the report's advisories list them.
+TEST_F(ProcessingRun, ProjectValuesThatCouldNotBeReadAreNotesOfEveryRun) {
+  Add("/data/a.kv", MakeLogger(1, kT0, 60, {20.0, 20.2, 20.4}));
+  const std::string text =
+      "Project value SummaryUpperTemperatureLimit \"8,5\" could not be read; the default 10.00 was used";
+  ctx.Options.UnreadValues = {text};
+  ctx.Options.ReportKind = rkTemperature;
+  for (int run = 0; run < 2; ++run) {
+    DoProcessData(ctx);
+    EXPECT_FALSE(ctx.Halted);
+    ASSERT_GE(console.Output.size(), 2u);
+    EXPECT_EQ(console.Output[1], "Note: " + text);
+    EXPECT_EQ(ctx.Results.ProcessingNotes, std::vector<std::string>{text});
+  }
+}
+
+// An upper limit below the lower one would count every sample as outside: the run stops with an
+// option error naming both, before any file is read; a quantity not reported is not checked.
+TEST_F(ProcessingRun, LimitsWithTheUpperBelowTheLowerStopTheRun) {
+  Add("/data/a.kv", MakeLogger(1, kT0, 60, {20.0, 20.2, 20.4}, {50, 51, 52}));
+  ctx.Options.SummaryUpperTemperatureLimit = 8.5;
+  ctx.Options.SummaryLowerTemperatureLimit = 10;
+  DoProcessData(ctx);
+  EXPECT_TRUE(ctx.Halted);
+  EXPECT_TRUE(console.HasOutput(
+      "Error: The upper temperature limit (8.50 \u00B0C) is below the lower temperature limit (10.00 \u00B0C)"))
+      << testing::PrintToString(console.Output);
+  ASSERT_FALSE(console.Tabs.empty());
+  EXPECT_EQ(console.Tabs.back(), TTabSheet::SummaryReport);
+  EXPECT_TRUE(services.Loaded.empty());
+
+  ctx.Options.SummaryUpperTemperatureLimit = 10;
+  ctx.Options.SummaryUpperHumidityLimit = 20;
+  ctx.Options.SummaryLowerHumidityLimit = 80;
+  DoProcessData(ctx);
+  EXPECT_TRUE(console.HasOutput(
+      "Error: The upper humidity limit (20.0 %RH) is below the lower humidity limit (80.0 %RH)"));
+  ctx.Options.ReportKind = rkTemperature;
+  DoProcessData(ctx);
+  EXPECT_FALSE(ctx.Halted);
+}
+
 // A second Run queued behind the first is seen when the first status text lets pending input
 // through; by then the run is already active, so the second one does nothing.
 TEST_F(ProcessingRun, ARunQueuedBehindAnotherNeverStartsInsideIt) {

@@ -278,5 +278,18 @@ TEST_F(TextFormsTest, PathParts) {
   EXPECT_EQ(IncludeTrailingPathDelimiter(""), "");  // not the root folder
 }
 
+TEST(ShownText, MarksControlCharactersAndCutsLongTexts) {
+  EXPECT_EQ(ShownText("a\tb"), "a\tb");
+  EXPECT_EQ(ShownText(std::string("a\0b\x1B", 4)), "a<0x00>b<0x1B>");
+  EXPECT_EQ(ShownText("abcdef", 4), "abcd...");
+  // C1 controls (a CSI is U+009B) are shown too; other characters above 127 stay.
+  EXPECT_EQ(ShownText("x\xC2\x9B" "31m\xC2\xB0"), "x<0x9B>31m\xC2\xB0");
+  // Never cuts a character in two.
+  EXPECT_EQ(ShownText("ab\xC2\xB0"
+                      "c",
+                      3),
+            "ab...");
+}
+
 }  // namespace
 }  // namespace qvs

@@ -50,18 +50,6 @@ TEST(LoadingFront, PicksTheReaderByTheExtension) {
     EXPECT_EQ(std::string(DataFileFormatFor(c.Name).Extension) == ".kvx", c.Structured) << c.Name;
 }
 
-TEST(LoadingFront, StructuredFilesFailClearlyUntilTheyCanBeRead) {
-  TTempFolder folder;
-  const std::string path = folder.Write("logger.KVX", "<KV6/>");
-  TLoggerData data;
-  EXPECT_FALSE(LoadDataFileIntoLoggerData(path, data, test::TestNow()));
-  EXPECT_EQ(data.ErrorCode, rcErrorLoadingDataFile);
-  EXPECT_EQ(data.ErrorText, "Structured data files (.kvx) cannot be read by this version of QVS");
-  EXPECT_EQ(data.SecondErrorText, "Error loading data file");
-  EXPECT_EQ(LoadErrorText(data),
-            "Error 160 (Structured data files (.kvx) cannot be read by this version of QVS - Error loading data file)");
-}
-
 TEST(LoadingFront, LegacyFileIsCopiedIntoTheLoggerData) {
   TTempFolder folder;
   TLoggerDescription d;

@@ -409,6 +409,20 @@ TEST_F(ProjectFile, ValuesOfTheWrongKindGiveTheDefaultAndOutOfRangeValuesAreClam
   EXPECT_EQ(o.PaperSize, "Letter");
   EXPECT_EQ(o.PaperOrientation, 1);
   EXPECT_TRUE(o.Description.empty());
+  // Every value that was there and did not convert is named, with the default used instead (an
+  // "8,5" limit must not become 10.00 without a word); values clamped into range are not.
+  EXPECT_EQ(o.UnreadValues,
+            (std::vector<std::string>{
+                "Project value CreateDate \"1e300\" could not be read; the default Fri 15 Mar 2024 14:30:00 was used",
+                "Project value RefTConstant \"1,5\" could not be read; the default 0.00 was used",
+                "Project value RefTUseASCIIDate \"true\" could not be read; the default 1 was used",
+                "Project value RefHTimeOffset \"ten\" could not be read; the default 0 was used",
+                "Project value SummaryUpperTemperaturePlot \"NAN\" could not be read; the default 10.00 was used"}));
+  // Saving writes the values used, so the notes end with it.
+  ASSERT_TRUE(SaveProject(Ctx, State, path)) << State.LastError;
+  EXPECT_TRUE(Ctx.Options.UnreadValues.empty());
+  ASSERT_TRUE(LoadProject(Ctx, State, path)) << State.LastError;
+  EXPECT_TRUE(Ctx.Options.UnreadValues.empty());
 }
 
 TEST_F(ProjectFile, AnUnknownPaperSizeGivesA4) {
@@ -416,6 +430,8 @@ TEST_F(ProjectFile, AnUnknownPaperSizeGivesA4) {
   Ctx.Options.PaperSize = "A3";
   ASSERT_TRUE(LoadProject(Ctx, State, path));
   EXPECT_EQ(Ctx.Options.PaperSize, "A4");
+  EXPECT_EQ(Ctx.Options.UnreadValues,
+            std::vector<std::string>{"Project value PaperSize \"B5\" could not be read; the default A4 was used"});
 }
 
 TEST_F(ProjectFile, AProjectSavedIntoAnotherFolderKeepsItsDataFilesReachable) {
@@ -601,12 +617,39 @@ TEST_F(ProjectFile, AFileThatDoesNotLoadLeavesNoCurrentProjectAndIsNeverOverwrit
   }
 }
 
-TEST_F(ProjectFile, AFileWithAnotherRootElementIsReadByItsChildren) {
-  const std::string path =
-      Temp.Write("Other.qvs", "<QVSConfiguration><Client>Acme</Client><Company>X</Company></QVSConfiguration>");
-  ASSERT_TRUE(LoadProject(Ctx, State, path)) << State.LastError;
-  EXPECT_EQ(Ctx.Options.Client, "Acme");
-  EXPECT_EQ(Ctx.Options.Site, "Site");
+// Another XML file (the settings file, above all) is not a project: it is neither loaded as one nor
+// overwritten by a project's save.
+TEST_F(ProjectFile, AFileWithAnotherRootElementIsNotAProject) {
+  const std::string text = "<QVSConfiguration><Client>Acme</Client><Company>X</Company></QVSConfiguration>";
+  const std::string path = Temp.Write("Other.qvs", text);
+  EXPECT_FALSE(LoadProject(Ctx, State, path));
+  EXPECT_EQ(State.LastError,
+            path + " is not a QVS project file (its root element is \"QVSConfiguration\", not \"QVSProject\")");
+  EXPECT_FALSE(State.HasProject());
+  EXPECT_EQ(Ctx.Options.Client, "Client");
+  EXPECT_FALSE(SaveProject(Ctx, State, path));
+  EXPECT_EQ(State.LastError.find(" is not a QVS project file"), path.size());
+  EXPECT_EQ(test::ReadWholeFile(path), text);
+}
+
+// "link/.." leaves the folder the link points to, as the system does when it opens the path: the
+// project loaded is the one the system opens, and its data file entries name the files the system
+// opens for them (text normalisation would take the decoys beside the links).
+TEST_F(ProjectFile, PathsThroughALinkAndUpAreTheFilesTheSystemOpens) {
+  MakeFolder("real/sub");
+  MakeFolder("real/loggers");
+  Temp.Link("link", Temp.File("real/sub"));
+  Temp.Link("real/sub/lg", Temp.File("real/loggers"));
+  Temp.Write("P.qvs", "<QVSProject><Client>decoy</Client></QVSProject>");
+  Temp.Write("real/P.qvs",
+             "<QVSProject><Client>real</Client><KVDataFileIDList>sub/lg/../x.kv</KVDataFileIDList></QVSProject>");
+  ASSERT_TRUE(LoadProject(Ctx, State, Temp.File("link/../P.qvs"))) << State.LastError;
+  EXPECT_EQ(Ctx.Options.Client, "real");
+  EXPECT_EQ(State.CurrentProject, Temp.File("real/P.qvs"));
+  ASSERT_EQ(Ctx.DataFileList.Count(), 1);
+  EXPECT_EQ(Ctx.DataFileList.Path(0), Temp.File("real/x.kv"));  // not real/sub/x.kv
+  EXPECT_EQ(ExpandFileName(Temp.File("link/../sub/./lg/..")), Temp.File("real/"));
+  EXPECT_EQ(ExpandFileName(Temp.File("missing/../P.qvs")), Temp.File("P.qvs"));  // nothing to resolve
 }
 
 TEST_F(ProjectFile, LoadingAMissingFileOrAFolderFails) {

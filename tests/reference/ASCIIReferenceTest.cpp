@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,24 @@ TEST(ScanReading, ReadsDecimalRealAndOtherBaseNumbers) {
       continue;
     }
     EXPECT_DOUBLE_EQ(v, *c.Value) << c.Text;
+    EXPECT_EQ(std::string(c.Text).substr(pos), c.Rest) << c.Text;
+  }
+}
+
+TEST(ScanReading, ReadsTheLocalesDecimalSeparatorBesidesThePoint) {
+  const struct {
+    const char* Text;
+    double Value;
+    const char* Rest;
+  } cases[] = {
+      {"21,375C", 21.375, "C"}, {"21.375C", 21.375, "C"}, {"-0,5 K", -0.5, " K"},
+      {"1,5E+1K", 15, "K"},     {"21,C", 21, ",C"},       {"21, 5C", 21, ", 5C"},
+  };
+  for (const auto& c : cases) {
+    std::size_t pos = 0;
+    double v = -999;
+    ASSERT_TRUE(ScanReading(c.Text, pos, v, ",")) << c.Text;
+    EXPECT_DOUBLE_EQ(v, c.Value) << c.Text;
     EXPECT_EQ(std::string(c.Text).substr(pos), c.Rest) << c.Text;
   }
 }
@@ -183,6 +202,19 @@ TEST_F(ASCIIReference, OneDataLineGetsAPeriodOfOneMinute) {
   EXPECT_DOUBLE_EQ(Series.SamplePeriod, kOneMinute);
 }
 
+// A comma locale whose times use "." still reads what instruments write: "." decimals and ":"
+// times, and its own "," decimals.
+TEST_F(ASCIIReference, ReadsPointsAndColonsInALocaleOfCommasAndDottedTimes) {
+  Ctx.FormatSettings.DecimalSeparator = ",";
+  Ctx.FormatSettings.TimeSeparator = ".";
+  ASSERT_TRUE(ReadText("t:21.5C 10:00:00\nt:21,75C 10:01:00\nt: 22C 10.02.00\n")) << OutputText();
+  ASSERT_EQ(Series.Count(), 3);
+  EXPECT_EQ(Series[0], 21.5);
+  EXPECT_EQ(Series[1], 21.75);
+  EXPECT_EQ(Series[2], 22.0);
+  EXPECT_NEAR(Series.SamplePeriod, kOneMinute, 1e-9);
+}
+
 TEST_F(ASCIIReference, ConvertsFahrenheitAndKelvin) {
   ASSERT_TRUE(ReadText("t:68F 10:00:00\nt:293.15k 10:00:10\nt:20c 10:00:20\n"));
   EXPECT_EQ(Series.Values, (std::vector<float>{20.0f, 20.0f, 20.0f}));
@@ -266,9 +298,20 @@ TEST_F(ASCIIReference, MalformedLinesAreCommentsWhenIgnored) {
 }
 
 TEST_F(ASCIIReference, MegabyteLinesGiveShortMessages) {
-  EXPECT_FALSE(ReadText("t:" + std::string(3'000'000, '1') + "C 10:00:00\n"));
+  EXPECT_FALSE(ReadText("t:" + std::string(1'000'000, '1') + "C 10:00:00\n"));
   EXPECT_EQ(OnlyError().rfind("Format error in reading value at line 1\r\"111", 0), 0u);
   for (const auto& line : Console.Output) EXPECT_LT(line.size(), 1100u);
+}
+
+// A file without line breaks (100 MB of NUL bytes after a comment line, sparse on disk) is not held
+// whole: the reading stops at the line bound.
+TEST_F(ASCIIReference, ALineLongerThanTheBoundIsRefusedWithoutReadingItWhole) {
+  const std::string path = Folder.Write("nul.txt", "comment\n");
+  std::filesystem::resize_file(path, 100'000'000);
+  Options.IgnoreMalformedLines = true;
+  EXPECT_FALSE(Read(path, Day));
+  EXPECT_EQ(OnlyError(), "Format error: line 2 of file nul.txt is longer than 1048576 bytes");
+  EXPECT_EQ(LastHelpContext(), 1320);
 }
 
 TEST_F(ASCIIReference, HaltStopsTheReadingWithTheLineNumber) {

@@ -11,6 +11,7 @@
 #include "core/DateTime.h"
 #include "core/TextForms.h"
 #include "reference/CSVDatafile.h"
+#include "reference/InstrumentText.h"
 #include "reference/ReferenceSimulator.h"
 
 namespace qvs {
@@ -386,15 +387,19 @@ TEST_F(CSVReference, ReportsEveryFormatErrorWithItsDetails) {
   }
 }
 
-TEST_F(CSVReference, ADecimalPointIsNotANumberWhereTheLocaleUsesAComma) {
+// Instruments and the simulator write "." whatever the locale; where the locale's separator is a
+// comma, a quoted "21,5" is read too.
+TEST_F(CSVReference, ADecimalPointIsReadInEveryLocaleAndTheLocalesSeparatorToo) {
   Ctx.FormatSettings.DecimalSeparator = ",";
-  const std::string path = Folder.Write("point.csv", "Time,A\n12/05/24 09:00:00,21.5\n");
+  const std::string path = Folder.Write("point.csv", "Time,A\n12/05/24 09:00:00,21.5\n12/05/24 09:01:00,\"21,75\"\n");
+  ASSERT_TRUE(Read(path, 1)) << OutputText();
+  ASSERT_EQ(Series.Count(), 2);
+  EXPECT_EQ(Series[0], 21.5);
+  EXPECT_EQ(Series[1], 21.75);
+  // With "." as the locale's separator a comma is no decimal separator.
+  Ctx.FormatSettings.DecimalSeparator = ".";
   EXPECT_FALSE(Read(path, 1));
   EXPECT_EQ(OnlyError(), "Format error in sample value");
-  Ctx.Halted = false;
-  Folder.Write("comma.csv", "Time,A\n12/05/24 09:00:00,\"21,5\"\n");
-  ASSERT_TRUE(Read(Folder.File("comma.csv"), 1));
-  EXPECT_EQ(Series[0], 21.5);
 }
 
 TEST_F(CSVReference, UsesTheConfiguredDateOrderAndSeparators) {
@@ -427,16 +432,62 @@ TEST_F(CSVReference, FindsAColumnAmongThousandsAndSurvivesMegabyteLines) {
   EXPECT_EQ(Series[0], 4999.0);
 
   Ctx.Halted = false;
-  Folder.Write("long.csv", "Time,A\n12/05/24 09:00:00," + std::string(3'000'000, '7') + "x\n");
+  Folder.Write("long.csv", "Time,A\n12/05/24 09:00:00," + std::string(1'000'000, '7') + "x\n");
   EXPECT_FALSE(Read(Folder.File("long.csv"), 1));
   EXPECT_EQ(OnlyError(), "Format error in sample value");
   for (const auto& line : Console.Output) EXPECT_LT(line.size(), 1100u);
 }
 
+// A file without line breaks (here 100 MB of NUL bytes after the header, made sparse so it costs
+// no disk) is not held whole: the reading stops at the line bound with a clear message.
+TEST_F(CSVReference, ALineLongerThanTheBoundIsRefusedWithoutReadingItWhole) {
+  const std::string path = Folder.Write("nul.csv", "Time,A\n");
+  std::filesystem::resize_file(path, 100'000'000);
+  EXPECT_FALSE(Read(path, 1));
+  EXPECT_EQ(OnlyError(), "Line 2 of CSV file nul.csv is longer than 1048576 bytes");
+  EXPECT_EQ(LastHelpContext(), 1320);
+  // A line just within the bound is read.
+  Console.Output.clear();
+  Ctx.Halted = false;
+  const std::string padded = "12/05/24 09:00:00,21.5," + std::string(kMaximumTextLineBytes - 23, ' ');
+  ASSERT_EQ(padded.size(), kMaximumTextLineBytes);
+  ASSERT_TRUE(Read(Folder.Write("wide.csv", "Time,A,Pad\n" + padded + "\n"), 1)) << OutputText();
+  EXPECT_EQ(Series.Count(), 1);
+}
+
+// Matching costs the product of the two lengths: a target longer than any channel ID is refused,
+// a header that long is not compared, and thousands of channels can be halted in between.
+TEST_F(CSVReference, ChannelMatchingBoundsWhatItComparesAndCanBeHalted) {
+  const test::TBlockingWatchdog watchdog;
+  const std::string longText(100'000, 'P');
+  Folder.Write("long-id.csv", "Time,Probe 1," + longText + ",Probe 2\n12/05/24 09:00:00,1,2,3\n");
+  EXPECT_FALSE(Read(Folder.File("long-id.csv"), -1, longText));
+  EXPECT_EQ(OnlyError(), "Target channel ID is longer than 256 characters");
+  Console.Output.clear();
+  Ctx.Halted = false;
+  ASSERT_TRUE(Read(Folder.File("long-id.csv"), -1, "probe2")) << OutputText();
+  EXPECT_EQ(MatchedColumn, 3);
+  EXPECT_EQ(Series[0], 3.0);
+
+  std::string header = "Time", row = "12/05/24 09:00:00";
+  for (int i = 1; i <= 5000; ++i) {
+    header += ",Channel " + std::to_string(i);
+    row += "," + std::to_string(i);
+  }
+  Folder.Write("wide.csv", header + "\n" + row + "\n");
+  Console.Output.clear();
+  Ctx.Halted = false;
+  Ctx.HaltRequested = true;  // pressed while the headers are compared
+  EXPECT_FALSE(Read(Folder.File("wide.csv"), -1, "Channel 4999"));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Aborted.", "Reading of CSV reference data aborted at line 0"}));
+  EXPECT_EQ(LastHelpContext(), 1327);
+  EXPECT_FALSE(Console.HasOutput("Matching channel ID found"));
+}
+
 TEST_F(CSVReference, RefusesRowsWithTooManyFields) {
   Folder.Write("commas.csv", "Time,A\n12/05/24 09:00:00" + std::string(TCSVDataRecord::kMaximumFields + 1, ',') + "\n");
   EXPECT_FALSE(Read(Folder.File("commas.csv"), 1));
-  EXPECT_EQ(OnlyError(), "Line 2 of CSV file commas.csv holds more than 1048576 fields");
+  EXPECT_EQ(OnlyError(), "Line 2 of CSV file commas.csv holds more than 65536 fields");
 }
 
 TEST_F(CSVReference, ReportsFilesThatCannotBeOpened) {
@@ -460,15 +511,6 @@ TEST_F(CSVReference, NamedPipesAndDevicesAreRefusedWithoutBlocking) {
     EXPECT_EQ(after[0], name == "pipe.csv" ? "  Reason: It is a named pipe, not a regular file"
                                            : "  Reason: It is a character device, not a regular file");
   }
-}
-
-TEST_F(CSVReference, RefusesEnormousFilesBeforeReadingThem) {
-  const std::string path = Folder.File("huge.csv");
-  WriteSimulatedFile(path, "Time,A\n");
-  std::filesystem::resize_file(path, TCSVDatafile::kMaximumFileSize + 1);  // sparse: costs no disk
-  EXPECT_FALSE(Read(path, 1));
-  EXPECT_EQ(OnlyError(), "Error opening CSV file huge.csv");
-  EXPECT_NE(OutputText().find("more than the 2147483647 bytes"), std::string::npos) << OutputText();
 }
 
 TEST_F(CSVReference, HaltStopsTheReadingAtTheNextLine) {

@@ -139,10 +139,10 @@ TEST(InstrumentTextReader, SplitsLinesAtEveryKindOfLineEnd) {
 
 TEST(InstrumentTextReader, ReadsLongLinesAndLineEndsAcrossChunkBoundaries) {
   test::TTempFolder folder;
-  // A CR LF split by the reader's 64 KiB chunk, then a line of several megabytes.
+  // A CR LF split by the reader's 64 KiB chunk, then a line of the longest length taken.
   std::string bytes(65535, 'x');
   bytes += "\r\nshort\r\n";
-  bytes += std::string(3'000'000, 'y');
+  bytes += std::string(kMaximumTextLineBytes, 'y');
   bytes += "\rlast";
   const std::string path = folder.Write("long.txt", bytes);
   TInstrumentTextReader reader;
@@ -153,12 +153,28 @@ TEST(InstrumentTextReader, ReadsLongLinesAndLineEndsAcrossChunkBoundaries) {
   ASSERT_TRUE(reader.NextLine(line));
   EXPECT_EQ(line, "short");
   ASSERT_TRUE(reader.NextLine(line));
-  EXPECT_EQ(line.size(), 3'000'000u);
+  EXPECT_EQ(line.size(), kMaximumTextLineBytes);
   ASSERT_TRUE(reader.NextLine(line));
   EXPECT_EQ(line, "last");
   EXPECT_FALSE(reader.NextLine(line));
   EXPECT_EQ(reader.BytesRead(), bytes.size());
   EXPECT_EQ(reader.FileSize(), bytes.size());
+}
+
+// A file without line breaks is not held whole: a line longer than the bound stops the reading
+// once the bound is passed, also as the file's last line.
+TEST(InstrumentTextReader, ALineLongerThanTheBoundIsRefused) {
+  test::TTempFolder folder;
+  TInstrumentTextReader reader;
+  reader.MaxLineBytes = 100;
+  ASSERT_TRUE(reader.Open(folder.Write("lines.txt", std::string(100, 'a') + "\n" + std::string(101, 'b') + "\nc\n")));
+  std::string line;
+  ASSERT_TRUE(reader.NextLine(line));
+  EXPECT_EQ(line.size(), 100u);
+  EXPECT_THROW(reader.NextLine(line), ETextLineTooLong);
+  ASSERT_TRUE(reader.Open(folder.Write("last.txt", "a\n" + std::string(70000, 'z'))));
+  ASSERT_TRUE(reader.NextLine(line));
+  EXPECT_THROW(reader.NextLine(line), ETextLineTooLong);
 }
 
 TEST(InstrumentTextReader, RefusesMissingFilesAndFolders) {
@@ -176,16 +192,6 @@ TEST(InstrumentTextReader, RefusesMissingFilesAndFolders) {
   EXPECT_EQ(reader.ErrorText, "It is a character device, not a regular file");
 }
 
-TEST(ShownText, MarksControlCharactersAndCutsLongTexts) {
-  EXPECT_EQ(ShownText("a\tb"), "a\tb");
-  EXPECT_EQ(ShownText(std::string("a\0b\x1B", 4)), "a<0x00>b<0x1B>");
-  EXPECT_EQ(ShownText("abcdef", 4), "abcd...");
-  // Never cuts a character in two.
-  EXPECT_EQ(ShownText("ab\xC2\xB0"
-                      "c",
-                      3),
-            "ab...");
-}
 
 TEST(ReadFileBytes, RefusesFilesAboveTheLimit) {
   test::TTempFolder folder;

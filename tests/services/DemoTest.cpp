@@ -21,16 +21,23 @@ const TQVSDataSet* EntryWithID(const TQVSContext& ctx, const std::string& id) {
   return nullptr;
 }
 
-TEST(Demo, RunsAndShowsTheColdSpotTheDriftAndTheOffset) {
-  test::TTempFolder dir;
-  const TDemoResult demo = WriteDemoProject(dir.File("demo"));
-  EXPECT_EQ(demo.LoggerFiles, 12);
+// The demonstration written and run with the given locale forms, its report in 'report'.
+class Demo : public ::testing::Test {
+ protected:
+  void Run(TFormatSettings fs);
 
+  test::TTempFolder dir;
   test::TRecordingConsole console;
   TQVSContext ctx{console};
   TStandardRunServices services;
-  ctx.Services = &services;
   std::string report;
+};
+
+void Demo::Run(TFormatSettings fs) {
+  const TDemoResult demo = WriteDemoProject(dir.File("demo"));
+  EXPECT_EQ(demo.LoggerFiles, 12);
+  ctx.FormatSettings = std::move(fs);
+  ctx.Services = &services;
   services.ReportWriter = [&](TQVSContext& c) { report = TextSummaryReport(c, {"Chamber validation", "", "tester", c.Now()}); };
   TProjectState state;
   ASSERT_TRUE(LoadProject(ctx, state, demo.ProjectFile)) << state.LastError;
@@ -38,6 +45,11 @@ TEST(Demo, RunsAndShowsTheColdSpotTheDriftAndTheOffset) {
   RefreshDataFileStatus(ctx);
   DoProcessData(ctx);
   ASSERT_FALSE(ctx.Halted) << testing::PrintToString(console.Output);
+}
+
+TEST_F(Demo, RunsAndShowsTheColdSpotTheDriftAndTheOffset) {
+  Run(TFormatSettings::Invariant());
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(ctx.DataFileList.CountTemperature(), 11);
   EXPECT_EQ(ctx.DataFileList.CountHumidity(), 8);
 
@@ -70,6 +82,18 @@ TEST(Demo, RunsAndShowsTheColdSpotTheDriftAndTheOffset) {
   EXPECT_NE(report.find("Temperature Results"), std::string::npos);
   EXPECT_NE(report.find("Humidity Results"), std::string::npos);
   EXPECT_NE(report.find("(WARNING - within 21d of last logger sample)"), std::string::npos);
+}
+
+// The instruments and the simulator write "." in their files; a locale whose decimal separator is
+// a comma reads them all the same and shows its own forms in the report.
+TEST_F(Demo, RunsUnderACommaLocale) {
+  TFormatSettings german = TFormatSettings::FromLocale("de_DE.UTF-8");
+  ASSERT_EQ(german.DecimalSeparator, ",") << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh makes it)";
+  Run(german);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_NEAR(ctx.Results.Temperature.Reference.Series.Statistics.Mean, 25.0, 0.02);
+  EXPECT_EQ(ctx.DataFileList.CountTemperature(), 11);
+  EXPECT_NE(report.find("27,00 \u00B0C"), std::string::npos) << report;  // the upper limit
 }
 
 }  // namespace
