@@ -84,7 +84,7 @@ TEST_F(SimulatedRun, LoggersAgainstACSVReference) {
   EXPECT_NEAR(t.ErrorSeries.Series.Statistics.Mean, (20.0 + 20.5 + 20.5) / 3 - 20.25, 1e-4);
   EXPECT_NEAR(t.SpreadSeries.Series.Statistics.Mean, 0.5, 1e-4);
   EXPECT_NEAR(t.Pooled.Statistics.Mean, (20.0 + 20.5 + 20.5) / 3, 1e-4);
-  EXPECT_EQ(t.Pooled.Count(), ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count * 3);
+  EXPECT_EQ(t.Pooled.Statistics.Count, ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count * 3);
   // Humidity against the loggers' own mean: no error at all.
   EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics.Mean, 0.0, 1e-6);
   EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics.Maximum, 0.0, 1e-6);
