@@ -17,6 +17,7 @@ using TAddCommand = void (*)(CLI::App& cli, TCommandIO& io);
 // Every command of qvs-cli, in alphabetical order (the order of `qvs-cli --help`).
 const TAddCommand kCommands[] = {
     AddInspectCommand,
+    AddProjectCommand,
     AddRunCommand,
     AddSimulateCommand,
 };
@@ -41,8 +42,8 @@ const CLI::App& SelectedCommand(const CLI::App& cli) {
 }
 
 std::string HelpHint(const CLI::App& command) {
-  return "Run '" + CommandPath(command) + " --help' for " +
-         (command.get_parent() ? "its options" : "the commands") + ".\n";
+  return "Run '" + CommandPath(command) + " --help' for " + (command.get_parent() ? "its options" : "the commands") +
+         ".\n";
 }
 
 bool HasLeftOvers(const CLI::App& cli) {

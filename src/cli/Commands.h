@@ -69,6 +69,7 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io);
 
 // The registration functions of the commands, in alphabetical order.
 void AddInspectCommand(CLI::App& cli, TCommandIO& io);
+void AddProjectCommand(CLI::App& cli, TCommandIO& io);
 void AddRunCommand(CLI::App& cli, TCommandIO& io);
 void AddSimulateCommand(CLI::App& cli, TCommandIO& io);
 

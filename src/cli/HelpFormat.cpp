@@ -71,8 +71,8 @@ std::string THelpFormatter::make_help(const CLI::App* app, std::string name, CLI
     for (const CLI::Option* p : positionals) Row(out, OptionSynopsis(*p), p->get_description());
   }
   for (const std::string& group : app->get_groups()) {
-    const auto options = app->get_options(
-        [&group](const CLI::Option* o) { return o->nonpositional() && o->get_group() == group; });
+    const auto options =
+        app->get_options([&group](const CLI::Option* o) { return o->nonpositional() && o->get_group() == group; });
     if (group.empty() || options.empty()) continue;
     out << "\n" << group << ":\n";
     for (const CLI::Option* o : options) Row(out, OptionSynopsis(*o), o->get_description());

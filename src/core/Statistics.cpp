@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/Format.h"
@@ -23,6 +25,315 @@ std::string StatisticsFailureText(const std::string& message) {
 
 std::string NotANumberMessage(std::int64_t index) {
   return "Invalid floating point operation (sample " + std::to_string(index) + " is not a number)";
+}
+
+namespace {
+
+// Two doubles side by side (GCC and Clang vector extensions, one SSE register). The sums below run
+// in two of them, four lanes that need not wait for each other, added pairwise at the end.
+using TPair = double __attribute__((vector_size(16)));
+using TPairMask = long long __attribute__((vector_size(16)));
+using TFloatQuad = float __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+
+struct TLanes {
+  TPair Low, High;  // lanes 0, 1 and 2, 3
+};
+
+inline double Total(const TLanes& l) {
+  const TPair t = l.Low + l.High;
+  return t[0] + t[1];
+}
+inline long long Total(TPairMask a, TPairMask b) {
+  const TPairMask t = a + b;
+  return t[0] + t[1];
+}
+inline TPair Splat(double v) { return TPair{v, v}; }
+
+// Four values as two pairs of doubles.
+template <class T>
+inline void LoadQuad(const T* p, TPair& low, TPair& high) {
+  if constexpr (std::is_same_v<T, float>) {
+    TFloatQuad f;
+    std::memcpy(&f, p, sizeof f);
+    low = __builtin_convertvector(__builtin_shufflevector(f, f, 0, 1), TPair);
+    high = __builtin_convertvector(__builtin_shufflevector(f, f, 2, 3), TPair);
+  } else {
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + 2, sizeof high);
+  }
+}
+
+// The extremes are followed per block of values; the first index of an extreme is then looked up
+// in the first block that reached it.
+constexpr std::int64_t kExtremesBlock = 1024;
+
+template <class T>
+double ValueAt(const TSegment<T>& segment, std::int64_t k) {
+  return segment.Values ? static_cast<double>(segment.Values[k]) : 0.0;
+}
+
+// Where an extreme was first reached: the block of a segment, or one index of a run of zeros.
+struct TExtremeBlock {
+  std::size_t Segment = 0;
+  std::int64_t From = 0, To = 0;  // offsets in the segment
+};
+
+// The first pass when a value is not a number: value by value up to that value, as far as the
+// statistics had got when it was met, and the failure.
+template <class T>
+void NotANumberFailure(std::span<const TSegment<T>> segments, std::int64_t first, TStatisticsRecord& s) {
+  std::int64_t i = first;
+  for (const TSegment<T>& segment : segments) {
+    for (std::int64_t k = 0; k < segment.Count; ++k, ++i) {
+      const double v = ValueAt(segment, k);
+      if (!std::isfinite(v)) {
+        s.ErrorText = StatisticsFailureText(NotANumberMessage(i));
+        return;
+      }
+      ++s.Count;
+      if (i == first) {
+        s.Maximum = s.Minimum = v;
+        s.MaximumIndex = s.MinimumIndex = static_cast<std::int32_t>(i);
+      } else if (v > s.Maximum) {
+        s.Maximum = v;
+        s.MaximumIndex = static_cast<std::int32_t>(i);
+      } else if (v < s.Minimum) {
+        s.Minimum = v;
+        s.MinimumIndex = static_cast<std::int32_t>(i);
+      }
+      if (v > s.UpperLimit) ++s.CountAbove;
+      if (v < s.LowerLimit) ++s.CountBelow;
+    }
+  }
+}
+
+// The index (from the first value) and the value of the first value equal to the extreme.
+template <class T>
+std::pair<std::int64_t, double> FirstEqual(std::span<const TSegment<T>> segments, const TExtremeBlock& at,
+                                           double extreme) {
+  std::int64_t offset = 0;
+  for (std::size_t k = 0; k < at.Segment; ++k) offset += segments[k].Count;
+  const TSegment<T>& segment = segments[at.Segment];
+  for (std::int64_t k = at.From; k < at.To; ++k)
+    if (ValueAt(segment, k) == extreme) return {offset + k, ValueAt(segment, k)};
+  return {offset + at.From, extreme};  // not reached: the block holds the extreme
+}
+
+// The first pass over v[from .. to): sums, limit counts (a set mask counts -1), and the block's
+// extremes.
+template <class T>
+void FirstPassBlock(const T* v, std::int64_t from, std::int64_t to, double lower, double upper, TLanes& sums,
+                    TPairMask (&above)[2], TPairMask (&below)[2], double& high, double& low) {
+  TPair highs[2] = {Splat(-HUGE_VAL), Splat(-HUGE_VAL)}, lows[2] = {Splat(HUGE_VAL), Splat(HUGE_VAL)};
+  const TPair up = Splat(upper), down = Splat(lower);
+  std::int64_t i = from;
+  for (; i + kLanes <= to; i += kLanes) {
+    TPair x[2];
+    LoadQuad(v + i, x[0], x[1]);
+    sums.Low += x[0];
+    sums.High += x[1];
+    for (int h = 0; h < 2; ++h) {
+      highs[h] = x[h] > highs[h] ? x[h] : highs[h];
+      lows[h] = x[h] < lows[h] ? x[h] : lows[h];
+      above[h] += x[h] > up;
+      below[h] += x[h] < down;
+    }
+  }
+  for (; i < to; ++i) {
+    const double x = static_cast<double>(v[i]);
+    sums.Low[0] += x;
+    highs[0][0] = x > highs[0][0] ? x : highs[0][0];
+    lows[0][0] = x < lows[0][0] ? x : lows[0][0];
+    above[0][0] -= x > upper ? 1 : 0;
+    below[0][0] -= x < lower ? 1 : 0;
+  }
+  high = std::max(std::max(highs[0][0], highs[0][1]), std::max(highs[1][0], highs[1][1]));
+  low = std::min(std::min(lows[0][0], lows[0][1]), std::min(lows[1][0], lows[1][1]));
+}
+
+// The sums of the second pass over one stretch of values v[0 .. m): the squared deviations d from
+// the mean, their products with the abscissa x0, x0 + 1, ..., and, with the Hann weights, the
+// sums of d cosines[j] and d sines[j] (the weight of the stretch's value j is
+// 0.5 (1 - (ca cosines[j] - sa sines[j])) by the angle addition theorem; the caller applies ca, sa).
+template <bool Weighted, class T>
+void SecondPassStretch(const T* v, std::int64_t m, double mean, double x0, const double* cosines,
+                       const double* sines, TLanes& squares, TLanes& products, TLanes& byCosine, TLanes& bySine) {
+  const TPair mu = Splat(mean), step = Splat(kLanes);
+  TPair x[2] = {TPair{x0, x0 + 1}, TPair{x0 + 2, x0 + 3}};
+  std::int64_t i = 0;
+  for (; i + kLanes <= m; i += kLanes) {
+    TPair d[2];
+    LoadQuad(v + i, d[0], d[1]);
+    d[0] -= mu;
+    d[1] -= mu;
+    squares.Low += d[0] * d[0];
+    squares.High += d[1] * d[1];
+    products.Low += x[0] * d[0];
+    products.High += x[1] * d[1];
+    x[0] += step;
+    x[1] += step;
+    if constexpr (Weighted) {
+      TPair c[2], sn[2];
+      LoadQuad(cosines + i, c[0], c[1]);
+      LoadQuad(sines + i, sn[0], sn[1]);
+      byCosine.Low += d[0] * c[0];
+      byCosine.High += d[1] * c[1];
+      bySine.Low += d[0] * sn[0];
+      bySine.High += d[1] * sn[1];
+    }
+  }
+  for (; i < m; ++i) {
+    const double d = static_cast<double>(v[i]) - mean;
+    squares.Low[0] += d * d;
+    products.Low[0] += (x0 + static_cast<double>(i)) * d;
+    if constexpr (Weighted) {
+      byCosine.Low[0] += d * cosines[i];
+      bySine.Low[0] += d * sines[i];
+    }
+  }
+}
+
+template <class T>
+void Statistics(std::span<const TSegment<T>> segments, std::int64_t first, TStatisticsRecord& s, bool weighted,
+                bool fitted, bool spread) {
+  const double lower = s.LowerLimit, upper = s.UpperLimit;
+  s = TStatisticsRecord{};
+  s.LowerLimit = lower;
+  s.UpperLimit = upper;
+
+  // First pass: total, extremes, limit counts.
+  TLanes sums{};
+  TPairMask above[2] = {}, below[2] = {};
+  double highest = -HUGE_VAL, lowest = HUGE_VAL;
+  TExtremeBlock highestAt, lowestAt;
+  std::int64_t n = 0;
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const TSegment<T>& segment = segments[k];
+    if (segment.Count <= 0) continue;
+    n += segment.Count;
+    if (!segment.Values) {
+      if (0.0 > upper) above[0][0] -= segment.Count;
+      if (0.0 < lower) below[0][0] -= segment.Count;
+      if (0.0 > highest) highest = 0.0, highestAt = {k, 0, 1};
+      if (0.0 < lowest) lowest = 0.0, lowestAt = {k, 0, 1};
+      continue;
+    }
+    for (std::int64_t from = 0; from < segment.Count; from += kExtremesBlock) {
+      const std::int64_t to = std::min(from + kExtremesBlock, segment.Count);
+      double blockHigh, blockLow;
+      FirstPassBlock(segment.Values, from, to, lower, upper, sums, above, below, blockHigh, blockLow);
+      if (blockHigh > highest) highest = blockHigh, highestAt = {k, from, to};
+      if (blockLow < lowest) lowest = blockLow, lowestAt = {k, from, to};
+    }
+  }
+  if (n == 0) return;
+  const double total = Total(sums);
+  if (!std::isfinite(total)) {
+    NotANumberFailure(segments, first, s);
+    return;
+  }
+  const auto [highIndex, high] = FirstEqual(segments, highestAt, highest);
+  const auto [lowIndex, low] = FirstEqual(segments, lowestAt, lowest);
+  s.Count = static_cast<std::int32_t>(n);
+  s.Total = total;
+  s.Maximum = high;
+  s.MaximumIndex = static_cast<std::int32_t>(first + highIndex);
+  s.Minimum = low;
+  s.MinimumIndex = static_cast<std::int32_t>(first + lowIndex);
+  s.CountAbove = static_cast<std::int32_t>(-Total(above[0], above[1]));
+  s.CountBelow = static_cast<std::int32_t>(-Total(below[0], below[1]));
+  const double count = static_cast<double>(n);
+  s.Mean = total / count;
+  s.Range = s.Maximum - s.Minimum;
+  if (!spread && !fitted && !weighted) return;
+
+  // Second pass: squared deviations, their products with the abscissa about its mean, and the
+  // Hann-weighted deviations. The weight of value k is 0.5 (1 - cos(step k)); cos(step k) comes from
+  // the cosine and sine of the start of k's block (computed directly) and of k's place in the block
+  // (a table), so a few hundred cosines serve tens of thousands of values.
+  const double mean = s.Mean;
+  const double centre = (count - 1.0) / 2.0;  // the abscissa's mean, from the first value
+  const bool hann = weighted && n >= 2;
+  const double step = 2.0 * M_PI / (count - 1.0);
+  const std::int64_t block = hann ? std::clamp<std::int64_t>(std::llround(std::sqrt(count)), 16, 4096) : n;
+  std::vector<double> cosines, sines;
+  if (hann) {
+    cosines.resize(static_cast<std::size_t>(block));
+    sines.resize(static_cast<std::size_t>(block));
+    for (std::int64_t j = 0; j < block; ++j) {
+      cosines[static_cast<std::size_t>(j)] = std::cos(step * static_cast<double>(j));
+      sines[static_cast<std::size_t>(j)] = std::sin(step * static_cast<double>(j));
+    }
+  }
+  TLanes squares{}, products{};
+  double hannSum = 0;  // the sum over the blocks of ca A - sa B, A and B the block's sums below
+  std::int64_t offset = 0;
+  std::vector<T> zeros;
+  for (const TSegment<T>& segment : segments) {
+    if (segment.Count <= 0) continue;
+    if (!segment.Values && zeros.size() < static_cast<std::size_t>(std::min(segment.Count, block)))
+      zeros.assign(static_cast<std::size_t>(std::min(segment.Count, block)), T(0));
+    for (std::int64_t from = 0; from < segment.Count;) {
+      const std::int64_t k = offset + from;  // from the first value
+      const std::int64_t blockStart = k / block * block;
+      const std::int64_t m = std::min(segment.Count - from, blockStart + block - k);
+      const T* v = segment.Values ? segment.Values + from : zeros.data();
+      const double x0 = static_cast<double>(k) - centre;
+      if (hann) {
+        const double angle = step * static_cast<double>(blockStart);
+        const std::size_t j = static_cast<std::size_t>(k - blockStart);
+        TLanes byCosine{}, bySine{};
+        SecondPassStretch<true>(v, m, mean, x0, cosines.data() + j, sines.data() + j, squares, products, byCosine,
+                                bySine);
+        hannSum += std::cos(angle) * Total(byCosine) - std::sin(angle) * Total(bySine);
+      } else {
+        TLanes unused{};
+        SecondPassStretch<false>(v, m, mean, x0, nullptr, nullptr, squares, products, unused, unused);
+      }
+      from += m;
+    }
+    offset += segment.Count;
+  }
+  const double ss = Total(squares);
+  if (spread) {
+    s.Variance = n > 1 ? ss / (count - 1.0) : 0.0;
+    s.StandardDeviation = std::sqrt(s.Variance);
+  }
+  if (fitted) {
+    // The abscissa is the index as passed. Its squared deviations from their mean sum to
+    // n (n^2 - 1) / 12 for a run of consecutive integers.
+    const long double nl = static_cast<long double>(n);
+    const double sxx = static_cast<double>(nl * (nl * nl - 1.0L) / 12.0L);
+    const double sxy = Total(products);
+    const double xm = static_cast<double>(first) + centre;
+    if (sxx != 0) {
+      s.Slope = sxy / sxx;
+      s.Intercept = mean - s.Slope * xm;
+    } else {
+      s.Slope = 0;
+      s.Intercept = mean;
+    }
+    s.RSquared = (sxx != 0 && ss != 0) ? (sxy * sxy) / (sxx * ss) : 1.0;
+  }
+  if (weighted) {
+    // The weights are 0.5 - 0.5 cos(step k): the deviations' sum (total - n mean, which the
+    // rounding of the mean leaves next to nothing) takes the first half.
+    const double deviations = static_cast<double>(static_cast<long double>(total) - static_cast<long double>(count) * mean);
+    s.WindowedMean = (hann ? 0.5 * deviations - 0.5 * hannSum : 0.0) / count + mean;
+  }
+}
+
+}  // namespace
+
+void SegmentStatistics(std::span<const TSegment<float>> segments, std::int64_t first, TStatisticsRecord& s,
+                       bool weighted, bool fitted, bool spread) {
+  Statistics(segments, first, s, weighted, fitted, spread);
+}
+
+void SegmentStatistics(std::span<const TSegment<double>> segments, std::int64_t first, TStatisticsRecord& s,
+                       bool weighted, bool fitted, bool spread) {
+  Statistics(segments, first, s, weighted, fitted, spread);
 }
 
 }  // namespace detail
@@ -275,10 +586,13 @@ void Extremes(TQVSContext& ctx, const TQuantity& q) {
   }
 }
 
+// Every sample of every logger inside the summary window, pooled: the statistics of the loggers'
+// windows laid end to end, read where the samples are. The pooled series itself stays empty.
 void Pooled(TQVSContext& ctx, const TQuantity& q) {
   TQuantityResults& r = q.Results(ctx);
   TSampleRecord& pooled = r.Pooled;
   pooled.Clear();
+  std::vector<detail::TSegment<float>> segments;
   for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
     TQVSDataSet& e = ctx.DataFileList.Entry(i);
     if (!q.Uses(e)) continue;
@@ -286,10 +600,10 @@ void Pooled(TQVSContext& ctx, const TQuantity& q) {
     const auto [first, last] = SummaryWindowIndexes(s, r.SummaryStart, r.SummaryEnd);
     q.First(e) = first;
     q.Last(e) = last;
-    for (std::int32_t k = first; k <= last; ++k) pooled.Values.push_back(s.Values[static_cast<std::size_t>(k - 1)]);
+    if (first <= last) segments.push_back({s.Values.data() + (first - 1), static_cast<std::int64_t>(last) - first + 1});
   }
   SetLimits(pooled, ctx, q);
-  WindowStatistics(pooled, 1, pooled.Count());
+  detail::SegmentStatistics(segments, 1, pooled.Statistics, true, true, true);
 }
 
 void ReferenceStatistics(TQVSContext& ctx, const TQuantity& q) {
@@ -383,16 +697,21 @@ void PlotRange(TQVSContext& ctx, const TQuantity& q) {
 }  // namespace
 
 void WholeSeriesStatistics(TSampleRecord& series) {
-  const float* v = series.Values.data();
-  ComputeStatistics(0, static_cast<std::int64_t>(series.Count()) - 1, series.Statistics,
-                    [v](std::int64_t i) { return static_cast<double>(v[i]); });
+  const detail::TSegment<float> all{series.Values.data(), series.Count()};
+  detail::SegmentStatistics(std::span(&all, 1), 0, series.Statistics, true, true, true);
 }
 
 void WindowStatistics(TSampleRecord& series, std::int32_t first, std::int32_t last) {
-  const float* v = series.Values.data();
-  const std::int64_t n = series.Count();
-  ComputeStatistics(first, last, series.Statistics,
-                    [v, n](std::int64_t i) { return i >= 1 && i <= n ? static_cast<double>(v[i - 1]) : 0.0; });
+  // Indexes outside 1 .. count read as 0.
+  const std::int64_t n = series.Count(), a = first, b = last;
+  std::vector<detail::TSegment<float>> segments;
+  if (a <= b) {
+    if (a < 1) segments.push_back({nullptr, std::min<std::int64_t>(b, 0) - a + 1});
+    const std::int64_t from = std::max<std::int64_t>(a, 1), to = std::min(b, n);
+    if (from <= to) segments.push_back({series.Values.data() + (from - 1), to - from + 1});
+    if (b > n) segments.push_back({nullptr, b - std::max(a, n + 1) + 1});
+  }
+  detail::SegmentStatistics(segments, first, series.Statistics, true, true, true);
 }
 
 std::pair<std::int32_t, std::int32_t> SummaryWindowIndexes(const TSampleRecord& series, TDateTime windowStart,

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/QVSContext.h"
 #include "core/SampleRecord.h"
@@ -17,6 +19,19 @@ namespace qvs {
 namespace detail {
 std::string StatisticsFailureText(const std::string& message);
 std::string NotANumberMessage(std::int64_t index);
+
+// Consecutive values of a series: Count values at Values, or Count zeros when Values is null.
+template <class T>
+struct TSegment {
+  const T* Values;
+  std::int64_t Count;
+};
+// The statistics of the segments laid end to end, the first value at index `first`. Two passes
+// over the values: the sum, extremes and limit counts, then the deviations from the mean.
+void SegmentStatistics(std::span<const TSegment<float>> segments, std::int64_t first, TStatisticsRecord& s,
+                       bool weighted, bool fitted, bool spread);
+void SegmentStatistics(std::span<const TSegment<double>> segments, std::int64_t first, TStatisticsRecord& s,
+                       bool weighted, bool fitted, bool spread);
 }  // namespace detail
 
 // Fills the record from getter(i) for i = first .. last. The limits are inputs and are kept; every
@@ -26,85 +41,21 @@ std::string NotANumberMessage(std::int64_t index);
 template <class Getter>
 void ComputeStatistics(std::int64_t first, std::int64_t last, TStatisticsRecord& s, Getter&& getter,
                        bool weighted = true, bool fitted = true, bool spread = true) {
-  const double lower = s.LowerLimit, upper = s.UpperLimit;
-  s = TStatisticsRecord{};
-  s.LowerLimit = lower;
-  s.UpperLimit = upper;
+  std::vector<double> values;
+  std::string failure;
   try {
-    double total = 0;
-    for (std::int64_t i = first; i <= last; ++i) {
-      const double v = getter(i);
-      if (!std::isfinite(v)) {
-        s.ErrorText = detail::StatisticsFailureText(detail::NotANumberMessage(i));
-        return;
-      }
-      total += v;
-      ++s.Count;
-      if (i == first) {
-        s.Maximum = s.Minimum = v;
-        s.MaximumIndex = s.MinimumIndex = static_cast<std::int32_t>(i);
-      } else if (v > s.Maximum) {
-        s.Maximum = v;
-        s.MaximumIndex = static_cast<std::int32_t>(i);
-      } else if (v < s.Minimum) {
-        s.Minimum = v;
-        s.MinimumIndex = static_cast<std::int32_t>(i);
-      }
-      if (v > upper) ++s.CountAbove;
-      if (v < lower) ++s.CountBelow;
-    }
-    s.Total = total;
-    if (s.Count == 0) return;
-    const double n = s.Count;
-    s.Mean = total / n;
-    s.Range = s.Maximum - s.Minimum;
-    const double mean = s.Mean;
-
-    if (spread) {
-      double ss = 0;
-      for (std::int64_t i = first; i <= last; ++i) {
-        const double d = getter(i) - mean;
-        ss += d * d;
-      }
-      s.Variance = s.Count > 1 ? ss / (n - 1) : 0.0;
-      s.StandardDeviation = std::sqrt(s.Variance);
-    }
-    if (fitted) {
-      // The abscissa is the index as passed; its mean is exact for a run of consecutive integers.
-      const double xm = (static_cast<double>(first) + static_cast<double>(last)) / 2.0;
-      double sxy = 0, sxx = 0, syy = 0;
-      for (std::int64_t i = first; i <= last; ++i) {
-        const double dx = static_cast<double>(i) - xm;
-        const double dy = getter(i) - mean;
-        sxy += dx * dy;
-        sxx += dx * dx;
-        syy += dy * dy;
-      }
-      if (sxx != 0) {
-        s.Slope = sxy / sxx;
-        s.Intercept = mean - s.Slope * xm;
-      } else {
-        s.Slope = 0;
-        s.Intercept = mean;
-      }
-      s.RSquared = (sxx != 0 && syy != 0) ? (sxy * sxy) / (sxx * syy) : 1.0;
-    }
-    if (weighted) {
-      double sum = 0;
-      if (s.Count >= 2) {
-        const double step = 2.0 * M_PI / (n - 1);
-        for (std::int64_t i = first; i <= last; ++i) {
-          const double w = 0.5 * (1.0 - std::cos(step * static_cast<double>(i - first)));
-          sum += (getter(i) - mean) * w;
-        }
-      }
-      s.WindowedMean = sum / n + mean;
-    }
+    if (last >= first) values.reserve(static_cast<std::size_t>(last - first + 1));
+    for (std::int64_t i = first; i <= last; ++i) values.push_back(getter(i));
   } catch (const std::exception& e) {
-    s.ErrorText = detail::StatisticsFailureText(e.what());
+    failure = detail::StatisticsFailureText(e.what());
   } catch (...) {
-    s.ErrorText = detail::StatisticsFailureText("unknown failure");
+    failure = detail::StatisticsFailureText("unknown failure");
   }
+  const detail::TSegment<double> all{values.data(), static_cast<std::int64_t>(values.size())};
+  // A getter that fails leaves the statistics of the values it gave before.
+  detail::SegmentStatistics(std::span(&all, 1), first, s, weighted && failure.empty(), fitted && failure.empty(),
+                            spread && failure.empty());
+  if (!failure.empty()) s.ErrorText = failure;
 }
 
 // Statistics over 0 .. count - 1.

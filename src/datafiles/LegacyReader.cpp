@@ -14,6 +14,8 @@
 #include <new>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/CommaText.h"
 #include "core/DataFileList.h"
 #include "core/FileAccess.h"
@@ -26,22 +28,11 @@
 namespace qvs {
 namespace {
 
-// CRC-32 with the reflected polynomial 0xEDB88320, one byte at a time through a table.
-struct TCRCTable {
-  std::array<std::uint32_t, 256> T{};
-  constexpr TCRCTable() {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t r = i;
-      for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
-      T[i] = r;
-    }
-  }
-};
-constexpr TCRCTable kCRC;
-
+// The CRC-32 register of the legacy files: reflected polynomial 0xEDB88320, started at 0xFFFFFFFF
+// and never inverted. zlib's crc32 inverts the register on the way in and out, so it is handed the
+// inverted register and its result inverted back.
 std::uint32_t CRCUpdate(std::uint32_t reg, std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t b : bytes) reg = (reg >> 8) ^ kCRC.T[(reg ^ b) & 255];
-  return reg;
+  return ~static_cast<std::uint32_t>(crc32_z(~reg & 0xFFFFFFFFul, bytes.data(), bytes.size()));
 }
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }

@@ -91,6 +91,8 @@ void TKV6Pel1Pel3LoggerMemoryImages::PrepareCorrection() {
   const auto t = TemperaturePoints(First.data());
   const auto h = HumidityPoints(First.data());
   SensorCorrection.Prepare(t, h, I16(First.data() + image1::CheckWord));
+  TemperatureReadings.Reset();
+  HumidityReadings.Reset();
 }
 
 std::int32_t TKV6Pel1Pel3LoggerMemoryImages::LoggerCapacity() const {
@@ -115,17 +117,13 @@ void TKV6Pel1Pel3LoggerMemoryImages::ReserveSamples(std::size_t temperature, std
 void TKV6Pel1Pel3LoggerMemoryImages::AppendTemperatureSamples(std::span<const std::uint8_t> raw) {
   const std::size_t n = raw.size() / 2, at = Temperature.size();
   Temperature.resize(at + n);
-  const std::uint8_t* p = raw.data();
-  const TKV6SensorCorrection& c = SensorCorrection;
-  for (std::size_t i = 0; i < n; ++i) Temperature[at + i] = c.CorrectTemperature(I16(p + 2 * i) / 100.0);
+  TemperatureReadings.Convert(SensorCorrection, raw.data(), n, Temperature.data() + at);
 }
 
 void TKV6Pel1Pel3LoggerMemoryImages::AppendHumiditySamples(std::span<const std::uint8_t> raw) {
   const std::size_t n = raw.size() / 2, at = Humidity.size();
   Humidity.resize(at + n);
-  const std::uint8_t* p = raw.data();
-  const TKV6SensorCorrection& c = SensorCorrection;
-  for (std::size_t i = 0; i < n; ++i) Humidity[at + i] = c.CorrectHumidity(I16(p + 2 * i) / 100.0);
+  HumidityReadings.Convert(SensorCorrection, raw.data(), n, Humidity.data() + at);
 }
 
 std::uint32_t TKV6Pel1Pel3LoggerMemoryImages::NegatedCounter(const std::uint8_t* p) {

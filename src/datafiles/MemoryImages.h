@@ -93,6 +93,9 @@ class TKV6Pel1Pel3LoggerMemoryImages {
   std::array<std::uint8_t, kFirstImageSize> First{};
   std::array<std::uint8_t, kSecondImageSize> Second{};
   TKV6SensorCorrection SensorCorrection;
+  // Converters of the stored readings under SensorCorrection; PrepareCorrection starts them afresh.
+  TCorrectedReadings TemperatureReadings{TCorrectedQuantity::Temperature};
+  TCorrectedReadings HumidityReadings{TCorrectedQuantity::Humidity};
   std::vector<double> Temperature, Humidity;
   std::vector<TKV6MarkerEntry> Markers;
   bool DropLastSample = false;

@@ -104,4 +104,46 @@ TKV6CalibrationPoints TKV6SensorCorrection::ValidPoints(TCorrectedQuantity q,
   return out;
 }
 
+namespace {
+std::int16_t Reading(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+}  // namespace
+
+void TCorrectedReadings::Convert(const TKV6SensorCorrection& correction, const std::uint8_t* raw, std::size_t n,
+                                 double* out) {
+  if (n == 0) return;
+  const bool temperature = Quantity == TCorrectedQuantity::Temperature;
+  const auto Correct = [&correction, temperature](std::int16_t reading) {
+    const double x = reading / 100.0;
+    return temperature ? correction.CorrectTemperature(x) : correction.CorrectHumidity(x);
+  };
+  // Kept in 16 bits, the range takes one packed minimum and maximum per eight readings.
+  std::int16_t lowest = 32767, highest = -32768;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int16_t r = Reading(raw + 2 * i);
+    lowest = r < lowest ? r : lowest;
+    highest = r > highest ? r : highest;
+  }
+  const int low = lowest, high = highest;
+  const int tableHigh = TableLow + static_cast<int>(Table.size()) - 1;
+  if (Table.empty() || low < TableLow || high > tableHigh) {
+    const int newLow = Table.empty() ? low : std::min(low, TableLow);
+    const int newHigh = Table.empty() ? high : std::max(high, tableHigh);
+    if (newHigh - newLow + 1 > kMaxTableSpan) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = Correct(Reading(raw + 2 * i));
+      return;
+    }
+    std::vector<double> table(static_cast<std::size_t>(newHigh - newLow + 1));
+    for (int r = newLow; r <= newHigh; ++r) {
+      const bool known = !Table.empty() && r >= TableLow && r <= tableHigh;
+      table[static_cast<std::size_t>(r - newLow)] =
+          known ? Table[static_cast<std::size_t>(r - TableLow)] : Correct(static_cast<std::int16_t>(r));
+    }
+    Table = std::move(table);
+    TableLow = newLow;
+  }
+  const double* t = Table.data();
+  const int base = TableLow;
+  for (std::size_t i = 0; i < n; ++i) out[i] = t[Reading(raw + 2 * i) - base];
+}
+
 }  // namespace qvs

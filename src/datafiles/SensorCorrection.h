@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "datafiles/LoggerDataSet.h"
 
@@ -82,6 +83,31 @@ class TKV6SensorCorrection {
  private:
   TKV6CorrectionTable Temperature, Humidity;
   bool CheckOK = false, TemperatureActive = false, HumidityActive = false;
+};
+
+// Converts stored readings (little-endian signed 16-bit hundredths) into corrected values. Readings
+// take few distinct values, so each distinct value of the range met so far is corrected once and kept
+// in a table; the results are exactly those of correcting every reading. A range too wide for a
+// table is corrected reading by reading. The table belongs to one correction: Reset it when the
+// correction changes.
+class TCorrectedReadings {
+ public:
+  explicit TCorrectedReadings(TCorrectedQuantity quantity) : Quantity(quantity) {}
+
+  // out[i] = the corrected value of reading i, for n readings of 2 bytes each.
+  void Convert(const TKV6SensorCorrection& correction, const std::uint8_t* raw, std::size_t n, double* out);
+  void Reset() {
+    Table.clear();
+    TableLow = 0;
+  }
+
+  // The widest range of distinct readings kept in a table.
+  static constexpr int kMaxTableSpan = 8192;
+
+ private:
+  TCorrectedQuantity Quantity;
+  std::vector<double> Table;  // the corrected value of reading TableLow + k at k
+  int TableLow = 0;
 };
 
 }  // namespace qvs

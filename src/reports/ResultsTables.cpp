@@ -179,7 +179,7 @@ TResultsTable BuildResultsTable(const TQVSContext& ctx, bool temperature, const 
     windowed(TRowKind::CrossSeries, "Variance", q.VarianceSeries);
     windowed(TRowKind::CrossSeries, "SD", q.SDSeries);
     windowed(TRowKind::CrossSeries, "Spread", q.SpreadSeries);
-    addRow({TRowKind::AllLoggers, "All Loggers", "", "", &q.Pooled, 1, q.Pooled.Count()});
+    addRow({TRowKind::AllLoggers, "All Loggers", "", "", &q.Pooled, 1, q.Pooled.Statistics.Count});
   }
   if (ctx.Options.SummaryPlotError && hasReference && count == 1)
     windowed(TRowKind::Error, "Error", q.ErrorSeries);

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#include "CliTestSupport.h"
 #include "TempFolder.h"
 #include "cli/Commands.h"
 #include "cli/HelpFormat.h"
@@ -14,17 +15,8 @@
 namespace qvs::cli {
 namespace {
 
-struct TCliResult {
-  int Status;
-  std::string Out;
-  std::string Err;
-};
-
-TCliResult Cli(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = RunCommandLine(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::TCliResult;
 
 // The value of the first "  Key:   value" line of inspect's output.
 std::string ValueOf(const std::string& text, const std::string& key) {
@@ -64,7 +56,7 @@ TEST(CommandLine, VersionFlagsPrintTheVersion) {
 }
 
 TEST(CommandLine, UsageErrorsNameTheFaultAndPointToTheHelp) {
-  test::TTempFolder dir;
+  qvs::test::TTempFolder dir;
   const std::string kv = dir.File("x.kv");
   const struct {
     std::vector<std::string> Args;
@@ -90,7 +82,8 @@ TEST(CommandLine, UsageErrorsNameTheFaultAndPointToTheHelp) {
       {{"simulate", "--demo", dir.File("d"), kv}, "qvs-cli simulate: --demo writes a whole folder"},
       {{"simulate", "--demo", dir.File("d"), "--count", "5"}, "qvs-cli simulate: --count describes one logger"},
       // Values a logger cannot store are refused, not stored as something else.
-      {{"simulate", "--humidity", "120", kv}, "qvs-cli simulate: --humidity 120.00: a logger reads humidity from -5 to 105"},
+      {{"simulate", "--humidity", "120", kv},
+       "qvs-cli simulate: --humidity 120.00: a logger reads humidity from -5 to 105"},
       {{"simulate", "--temperature", "400", kv}, "--temperature 400.00: a logger stores temperatures from -327.67"},
       {{"simulate", "--t-drift", "1000", kv}, "temperature samples (the first is sample 445) fall outside -327.67"},
       {{"simulate", "--serial", "0:5001", kv}, "--serial KIND 0 has no letter"},
@@ -143,11 +136,11 @@ TEST(CommandLine, EveryCommandHasHelpWithUsageAndExitStatuses) {
 }
 
 TEST(CommandLine, SimulateWritesAFileThatInspectReadsAndKeepsItWithoutForce) {
-  test::TTempFolder dir;
+  qvs::test::TTempFolder dir;
   const std::string kv = dir.File("logger.kv");
   // Negative values are values, not options.
-  TCliResult r = Cli({"simulate", "--version", "6", "--serial", "1:815", "--temperature", "-18.5", "--t-step",
-                      "2:-1.5", "--count=60", kv});
+  TCliResult r = Cli({"simulate", "--version", "6", "--serial", "1:815", "--temperature", "-18.5", "--t-step", "2:-1.5",
+                      "--count=60", kv});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
   EXPECT_NE(r.Out.find("version 6, serial K0000815, 60 temperature and 0 humidity samples"), std::string::npos)
       << r.Out;
@@ -156,17 +149,20 @@ TEST(CommandLine, SimulateWritesAFileThatInspectReadsAndKeepsItWithoutForce) {
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
   EXPECT_NE(r.Out.find("Legacy, version 6"), std::string::npos) << r.Out;
   EXPECT_EQ(ValueOf(r.Out, "Samples"), "60") << r.Out;
-  EXPECT_EQ(ValueOf(r.Out, "Minimum"), "-18.50 \xC2\xB0" "C (sample 1)") << r.Out;
+  EXPECT_EQ(ValueOf(r.Out, "Minimum"),
+            "-18.50 \xC2\xB0"
+            "C (sample 1)")
+      << r.Out;
 
-  const std::string before = test::ReadWholeFile(kv);
+  const std::string before = qvs::test::ReadWholeFile(kv);
   r = Cli({"simulate", "--count", "10", kv});
   EXPECT_EQ(r.Status, kExitFailed);
   EXPECT_NE(r.Err.find("exists; use --force"), std::string::npos) << r.Err;
-  EXPECT_EQ(test::ReadWholeFile(kv), before);
+  EXPECT_EQ(qvs::test::ReadWholeFile(kv), before);
 
   r = Cli({"simulate", "--count", "10", "--force", kv});
   EXPECT_EQ(r.Status, kExitOK) << r.Err;
-  EXPECT_NE(test::ReadWholeFile(kv), before);
+  EXPECT_NE(qvs::test::ReadWholeFile(kv), before);
 
   r = Cli({"inspect", dir.Write("not-a-logger.kv", "hello")});
   EXPECT_EQ(r.Status, kExitFailed);
@@ -174,7 +170,7 @@ TEST(CommandLine, SimulateWritesAFileThatInspectReadsAndKeepsItWithoutForce) {
 }
 
 TEST(CommandLine, SimulateNamesTheSerialAndWarnsOfHumidityTheReaderLimits) {
-  test::TTempFolder dir;
+  qvs::test::TTempFolder dir;
   TCliResult r = Cli({"simulate", "--serial", "5001", dir.File("a.kv")});
   EXPECT_EQ(r.Status, kExitOK) << r.Err;
   EXPECT_NE(r.Out.find("serial K0005001"), std::string::npos) << r.Out;
@@ -191,22 +187,22 @@ TEST(CommandLine, SimulateNamesTheSerialAndWarnsOfHumidityTheReaderLimits) {
 }
 
 TEST(CommandLine, DemoIsNotWrittenOverAFolderWithoutForce) {
-  test::TTempFolder dir;
+  qvs::test::TTempFolder dir;
   const std::string folder = dir.File("demo");
   TCliResult r = Cli({"simulate", "--demo", folder});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
   const std::string project = folder + "/Chamber validation.qvs";
-  const std::string edited = test::ReadWholeFile(project) + "<!-- the user's edit -->";
+  const std::string edited = qvs::test::ReadWholeFile(project) + "<!-- the user's edit -->";
   dir.Write("demo/Chamber validation.qvs", edited);
 
   r = Cli({"simulate", "--demo", folder});
   EXPECT_EQ(r.Status, kExitFailed);
   EXPECT_NE(r.Err.find("exists; use --force"), std::string::npos) << r.Err;
-  EXPECT_EQ(test::ReadWholeFile(project), edited);
+  EXPECT_EQ(qvs::test::ReadWholeFile(project), edited);
 
   r = Cli({"simulate", "--demo", folder, "--force"});
   EXPECT_EQ(r.Status, kExitOK) << r.Err;
-  EXPECT_NE(test::ReadWholeFile(project), edited);
+  EXPECT_NE(qvs::test::ReadWholeFile(project), edited);
 
   // An empty folder made for the demo is no one's work.
   std::filesystem::create_directory(dir.File("empty"));
@@ -214,7 +210,7 @@ TEST(CommandLine, DemoIsNotWrittenOverAFolderWithoutForce) {
 }
 
 TEST(CommandLine, RunNamesTheVersionAndShowsDebugLinesOnlyWithDebug) {
-  test::TTempFolder dir;
+  qvs::test::TTempFolder dir;
   const std::string project = WriteDemoProject(dir.File("demo")).ProjectFile;
   TCliResult r = Cli({"run", "--locale", "C", project});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
@@ -231,7 +227,7 @@ TEST(CommandLine, RunNamesTheVersionAndShowsDebugLinesOnlyWithDebug) {
 }
 
 TEST(CommandLine, AReportThatCannotBeWrittenHasItsOwnExitStatus) {
-  test::TTempFolder dir;
+  qvs::test::TTempFolder dir;
   const std::string project = WriteDemoProject(dir.File("demo")).ProjectFile;
   const TCliResult r = Cli({"run", "-q", "--report", dir.File("no-such-folder/report.txt"), project});
   EXPECT_EQ(r.Status, 4);
@@ -240,7 +236,7 @@ TEST(CommandLine, AReportThatCannotBeWrittenHasItsOwnExitStatus) {
 }
 
 TEST(CommandLine, RunOptionsReachTheRun) {
-  test::TTempFolder dir;
+  qvs::test::TTempFolder dir;
   const std::string project = WriteDemoProject(dir.File("demo")).ProjectFile;
 
   TCliResult r = Cli({"run", project});
@@ -256,7 +252,7 @@ TEST(CommandLine, RunOptionsReachTheRun) {
   r = Cli({"run", "--quiet", "--report", report, project});
   EXPECT_EQ(r.Status, kExitOK) << r.Err;
   EXPECT_EQ(r.Out, "");
-  EXPECT_NE(test::ReadWholeFile(report).find("Door seal (cold spot)"), std::string::npos);
+  EXPECT_NE(qvs::test::ReadWholeFile(report).find("Door seal (cold spot)"), std::string::npos);
 
   r = Cli({"run", dir.File("missing.qvs")});
   EXPECT_EQ(r.Status, kExitFailed);

@@ -76,7 +76,7 @@ TEST_F(ProcessingRun, ACompleteRunGoesThroughEveryStep) {
   // The mean reference ends one period before the loggers (its steps stop short of the earliest
   // end), so the summary window holds three samples of each logger.
   EXPECT_EQ(ctx.Results.Temperature.ErrorSeries.Series.Count(), 3);
-  EXPECT_EQ(ctx.Results.Temperature.Pooled.Count(), 6);
+  EXPECT_EQ(ctx.Results.Temperature.Pooled.Statistics.Count, 6);
   EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count, 3);
   EXPECT_EQ(ctx.DataFileList.Entry(0).HumiditySeries.Statistics.Count, 4);
 }

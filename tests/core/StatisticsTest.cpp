@@ -169,6 +169,40 @@ TEST(ComputeStatistics, AgreesWithAnIndependentComputationOnRandomSeries) {
   }
 }
 
+// The weighted mean takes its Hann weights from a few cosines by the angle addition theorem, and the
+// sums run in lanes: long series keep every result within 1e-12 relative of the direct formulas, and
+// the first index of an extreme is found however far the extreme lies from where it first appears.
+TEST(ComputeStatistics, LongSeriesMatchTheDirectFormulasClosely) {
+  std::mt19937 rng(9);
+  for (const int n : {2, 3, 17, 1000, 32768, 100003}) {
+    std::normal_distribution<double> noise(25.0, 0.2);
+    std::vector<double> values;
+    for (int i = 0; i < n; ++i) values.push_back(noise(rng) + 0.3 * std::sin(i / 500.0));
+    TSampleRecord s = Series(values);
+    // Equal extremes far apart: the first of them gives the index.
+    if (n > 10) {
+      s.Values[static_cast<std::size_t>(n / 3)] = s.Values[static_cast<std::size_t>(n - 1)] = 40.0f;
+      s.Values[static_cast<std::size_t>(n / 2)] = s.Values[0] = 10.0f;
+    }
+    WindowStatistics(s, 1, n);
+    const TOracle o = Oracle(s.Values, 24.9, 25.1);
+    const TStatisticsRecord& r = s.Statistics;
+    SCOPED_TRACE(n);
+    if (n > 10) {
+      EXPECT_EQ(r.MaximumIndex, n / 3 + 1);
+      EXPECT_EQ(r.MinimumIndex, 1);
+    }
+    const auto near = [](double actual, long double expected, const char* what) {
+      EXPECT_LE(std::fabs(actual - expected), 1e-12L * std::fabs(expected)) << what;
+    };
+    near(r.Mean, o.Mean, "mean");
+    near(r.Variance, o.Variance, "variance");
+    if (n > 2) near(r.Slope, o.Slope, "slope");
+    near(r.Intercept, o.Intercept, "intercept");
+    near(r.WindowedMean, o.Windowed, "windowed mean");
+  }
+}
+
 TEST(SummaryWindowIndexes, ClampsToTheSeries) {
   const TSampleRecord s = Series({1, 2, 3, 4, 5}, 100.0, 60);
   struct Case { double from, to; int first, last; };
@@ -379,13 +413,54 @@ TEST_F(RunStatistics, WindowsPooledStatisticsExtremesAndPlotRange) {
   EXPECT_EQ(ctx.Results.Temperature.Extremes.LowestMinimum, 3);
   ComputePooledStatistics(ctx);
   const TSampleRecord& pooled = ctx.Results.Temperature.Pooled;
-  EXPECT_EQ(pooled.Count(), 8);
+  EXPECT_EQ(pooled.Count(), 0);  // read in place, not copied
+  EXPECT_EQ(pooled.Statistics.Count, 8);
   EXPECT_DOUBLE_EQ(pooled.Statistics.Mean, (3 + 4 + 5 + 6 + 10 + 20 + 30 + 40) / 8.0);
   EXPECT_EQ(pooled.Statistics.CountAbove, 2);
   EXPECT_EQ(pooled.Statistics.CountBelow, 0);
   ComputePlotRange(ctx);
   EXPECT_NEAR(ctx.Results.Temperature.PlotStart, t0 + 2 * kMinute, 1e-12);
   EXPECT_NEAR(ctx.Results.Temperature.PlotEnd, t0 + 5 * kMinute, 1e-12);
+}
+
+// The pooled statistics read the loggers' windows where they are; they are those of the windows
+// copied end to end into one series: counts, extremes and their indexes exactly, sums within 1e-12.
+TEST_F(RunStatistics, PooledStatisticsAreThoseOfTheWindowsLaidEndToEnd) {
+  std::mt19937 rng(5);
+  for (int i = 0; i < 9; ++i) {
+    std::normal_distribution<double> noise(20.0 + 0.2 * i, 0.5);
+    std::vector<double> t;
+    for (int k = 0, n = 3000 + 400 * i; k < n; ++k) t.push_back(noise(rng));
+    Add("/p" + std::to_string(i) + ".kv", MakeLogger(i, 46000.0 + i * kMinute, 60, t), i != 4);
+  }
+  ctx.Options.SummaryUpperTemperatureLimit = 21.0;
+  ctx.Options.SummaryLowerTemperatureLimit = 19.5;
+  ComputeRunExtents(ctx);
+  ComputeSummaryWindows(ctx);
+  ComputePooledStatistics(ctx);
+  TSampleRecord copy;
+  for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
+    const TQVSDataSet& e = ctx.DataFileList.Entry(i);
+    if (!e.UsesTemperature()) continue;
+    for (int k = e.TemperatureFirst; k <= e.TemperatureLast; ++k) copy.Add(e.TemperatureSeries[k - 1]);
+  }
+  copy.Statistics.UpperLimit = 21.0;
+  copy.Statistics.LowerLimit = 19.5;
+  WindowStatistics(copy, 1, copy.Count());
+  const TStatisticsRecord& p = ctx.Results.Temperature.Pooled.Statistics;
+  const TStatisticsRecord& c = copy.Statistics;
+  EXPECT_GT(c.Count, 20000);
+  EXPECT_EQ(p.Count, c.Count);
+  EXPECT_EQ(p.Maximum, c.Maximum);
+  EXPECT_EQ(p.MaximumIndex, c.MaximumIndex);
+  EXPECT_EQ(p.Minimum, c.Minimum);
+  EXPECT_EQ(p.MinimumIndex, c.MinimumIndex);
+  EXPECT_EQ(p.CountAbove, c.CountAbove);
+  EXPECT_EQ(p.CountBelow, c.CountBelow);
+  for (const auto& [a, b] : {std::pair{p.Total, c.Total}, {p.Mean, c.Mean}, {p.Variance, c.Variance},
+                             {p.Slope, c.Slope}, {p.Intercept, c.Intercept}, {p.RSquared, c.RSquared},
+                             {p.WindowedMean, c.WindowedMean}})
+    EXPECT_LE(std::fabs(a - b), 1e-12 * std::fabs(b)) << a << " vs " << b;
 }
 
 TEST_F(RunStatistics, ASummaryWindowBeforeALoggerExaminesItsFirstSample) {

@@ -236,5 +236,44 @@ TEST(SensorCorrection, NoValidPointMeansNoCorrectionEvenWithAMatchingCheck) {
   EXPECT_EQ(c.CorrectTemperature(21.5), 21.5);
 }
 
+// Converting stored readings through the table of distinct values gives, bit for bit, what correcting
+// each reading gives: in ranges that grow from call to call, in a range too wide for a table, at the
+// humidity limits and without an active correction.
+TEST(CorrectedReadings, GiveExactlyTheCorrectionOfEveryReading) {
+  const TRawCalibrationPoint t[] = {{0, 12}, {2000, -8}, {4000, 5}};
+  const TRawCalibrationPoint h[] = {{3000, 120}, {7000, -80}};
+  TKV6SensorCorrection active, inactive;
+  active.Prepare(t, h, CalibrationCheckSum(t, h));
+  inactive.Prepare(t, h, 1);
+  ASSERT_TRUE(active.TemperatureCorrectionActive() && active.HumidityCorrectionActive());
+  const auto bytes = [](const std::vector<int>& readings) {
+    std::vector<std::uint8_t> b;
+    for (int r : readings) {
+      b.push_back(static_cast<std::uint8_t>(r & 0xFF));
+      b.push_back(static_cast<std::uint8_t>((r >> 8) & 0xFF));
+    }
+    return b;
+  };
+  std::vector<int> wide;
+  for (int r = -32768; r <= 32767; r += 7) wide.push_back(r);
+  const std::vector<std::vector<int>> pieces = {
+      {2500, 2501, 2499, 2500}, {2400, 2600}, {2500}, {-500, -501, 10600, 10490}, wide, {2500, 2502}, {}};
+  for (const TKV6SensorCorrection* c : {&active, &inactive}) {
+    for (Q q : {Q::Temperature, Q::Humidity}) {
+      TCorrectedReadings converter(q);
+      for (const auto& piece : pieces) {
+        const auto raw = bytes(piece);
+        std::vector<double> out(piece.size(), -1.0);
+        converter.Convert(*c, raw.data(), piece.size(), out.data());
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+          const double x = static_cast<std::int16_t>(piece[i]) / 100.0;
+          const double expected = q == Q::Temperature ? c->CorrectTemperature(x) : c->CorrectHumidity(x);
+          ASSERT_EQ(out[i], expected) << "reading " << piece[i];
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvs

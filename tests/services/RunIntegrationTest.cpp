@@ -6,10 +6,12 @@
 #include "RecordingConsole.h"
 #include "TempFolder.h"
 #include "core/FileStatus.h"
+#include "core/Format.h"
 #include "core/Processing.h"
 #include "datafiles/LoggerSimulator.h"
 #include "reference/ReferenceSimulator.h"
 #include "reports/ResultsTables.h"
+#include "services/RecordedLogReference.h"
 #include "services/StandardRunServices.h"
 
 namespace qvs {
@@ -83,7 +85,7 @@ TEST_F(SimulatedRun, LoggersAgainstACSVReference) {
   EXPECT_NEAR(t.ErrorSeries.Series.Statistics.Mean, (20.0 + 20.5 + 20.5) / 3 - 20.25, 1e-4);
   EXPECT_NEAR(t.SpreadSeries.Series.Statistics.Mean, 0.5, 1e-4);
   EXPECT_NEAR(t.Pooled.Statistics.Mean, (20.0 + 20.5 + 20.5) / 3, 1e-4);
-  EXPECT_EQ(t.Pooled.Count(), ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count * 3);
+  EXPECT_EQ(t.Pooled.Statistics.Count, ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count * 3);
   // Humidity against the loggers' own mean: no error at all.
   EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics.Mean, 0.0, 1e-6);
   EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics.Maximum, 0.0, 1e-6);
@@ -182,6 +184,49 @@ TEST_F(SimulatedRun, AnEmptyHumidityReferenceLetsTheRunGoOnAndSaysSo) {
   EXPECT_EQ(cell(humidity, "K0000001", "Mean"), "50.000");
   const TResultsTable temperature = BuildResultsTable(ctx, true, errors);
   EXPECT_EQ(cell(temperature, "K0000002", "Error"), "0.500");
+// A live instrument recorded readings into the reference sample log every 30 s, from about 5 minutes
+// before the loggers started to 5 minutes after they stopped, between other entries; the run reads
+// the "R" readings from the last one before one minute ahead of the loggers' start, up to the one
+// before the last one before one minute after their end.
+TEST_F(SimulatedRun, TheRecordedReferenceLogAsTemperatureReference) {
+  AddLogger("a.kv", Logger(1, 20.0, 50.0));
+  AddLogger("b.kv", Logger(2, 20.2, 50.0));
+  const sim::TLoggerDescription d = Logger(1, 0, 0);
+  const TDateTime loggersStart = d.FirstSampleTime;
+  const TDateTime loggersEnd = d.FirstSampleTime + (d.SampleCount - 1) * d.SamplePeriodSeconds * kOneSecond;
+  const TDateTime recordingStart = loggersStart - 5 * kOneMinute;
+
+  TDateTime now = recordingStart - kOneMinute;
+  TEventLogOptions options;
+  options.Clock = [&now] { return now; };
+  auto log = TEventLogFile::OpenEventLog(dir.Folder() + "Event Log", kSampleLogPrefix, 100, false, options);
+  const int readings = static_cast<int>((loggersEnd - recordingStart) / (30 * kOneSecond) + 0.5) + 10 + 1;
+  for (int k = 0; k < readings; ++k) {
+    now = recordingStart + (5 + k * 30) * kOneSecond;
+    // Readings 20.000, 20.001, ... tell which were used.
+    log->AddEntry('R', Format("%1.3f;Reference ID,HART 1502 simulated", {20.0 + k * 0.001}));
+    if (k % 7 == 0) log->AddInfo("Reference found : ID = \"HART 1502 simulated\"");
+  }
+  TRecordedLogReference recorded(*log);
+  services.ReferenceLog = &recorded;
+  ctx.Options.ReportKind = rkTemperature;
+  ctx.Options.TemperatureReference.Source = rdsReferenceLog;
+  RefreshDataFileStatus(ctx);
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted) << (console.Output.empty() ? "" : console.Output.back());
+
+  // Lines before loggersStart - 1 min: 5 s + k * 30 s < 4 min, so the last is the entry written after
+  // reading k = 7, and the first reading read is k = 8. Lines before loggersEnd + 1 min: 5 s + k * 30 s
+  // < 5 min + 239 min + 1 min, the last is reading k = 489; it is not read.
+  const TReferenceRecord& ref = ctx.Results.Temperature.Reference;
+  ASSERT_EQ(ref.Series.Count(), 488 - 8 + 1);
+  EXPECT_FLOAT_EQ(ref.Series.Values.front(), 20.008f);
+  EXPECT_FLOAT_EQ(ref.Series.Values.back(), 20.488f);
+  EXPECT_NEAR(ref.Series.StartTime, recordingStart + (5 + 8 * 30) * kOneSecond, 1e-8);
+  EXPECT_NEAR(ref.Series.SamplePeriod, 30 * kOneSecond, 1e-8);
+  EXPECT_EQ(ref.ReferenceShortText, "Log");
+  EXPECT_EQ(ref.ReferenceLongText, "QVS reference log file");
+  EXPECT_TRUE(console.HasOutput("Reading temperature reference data from log"));
 }
 
 }  // namespace

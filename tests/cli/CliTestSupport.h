@@ -1,0 +1,24 @@
+#pragma once
+// Running qvs-cli inside a test: the arguments in, the exit status and both outputs back.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+
+namespace qvs::cli::test {
+
+struct TCliResult {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+inline TCliResult Cli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = RunCommandLine(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+}  // namespace qvs::cli::test
