@@ -184,6 +184,8 @@ TEST_F(SimulatedRun, AnEmptyHumidityReferenceLetsTheRunGoOnAndSaysSo) {
   EXPECT_EQ(cell(humidity, "K0000001", "Mean"), "50.000");
   const TResultsTable temperature = BuildResultsTable(ctx, true, errors);
   EXPECT_EQ(cell(temperature, "K0000002", "Error"), "0.500");
+}
+
 // A live instrument recorded readings into the reference sample log every 30 s, from about 5 minutes
 // before the loggers started to 5 minutes after they stopped, between other entries; the run reads
 // the "R" readings from the last one before one minute ahead of the loggers' start, up to the one
