@@ -11,6 +11,7 @@ packages=(
   p7zip-full                          # 7-Zip: the independent WinZip AES implementation of the tests
   libcli11-dev                        # one argument parser for every qvs-cli command
   locales                             # a comma-decimal locale for the tests (generated below)
+  man-db                              # 'man qvs-cli' reads the installed manual page
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <ostream>
@@ -21,6 +22,8 @@
 #include "core/Version.h"
 #include "project/Project.h"
 #include "reports/TextReport.h"
+#include "project/EventLog.h"
+#include "services/RecordedLogReference.h"
 #include "services/StandardRunServices.h"
 
 namespace qvs::cli {
@@ -45,6 +48,7 @@ struct TRunOptions {
   bool Status = false;
   bool Debug = false;
   bool NoReport = false;
+  std::string SampleLog;
 };
 
 constexpr int kExitStopped = 3;
@@ -97,6 +101,21 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
   TQVSContext ctx(console, localeGiven ? TFormatSettings::FromLocale(locale) : TFormatSettings::FromLocale());
   TStandardRunServices services;
   ctx.Services = &services;
+  // The recorded readings of the live reference (a project whose reference is the recorded log).
+  std::unique_ptr<TEventLogFile> sampleLog;
+  std::unique_ptr<TRecordedLogReference> recorded;
+  if (!o.SampleLog.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.SampleLog, ec))
+      throw EUsage("--sample-log: there is no folder " + o.SampleLog);
+    TEventLogOptions logOptions;
+    logOptions.OnProblem = [&err](const std::string& text) { err << "qvs-cli run: " << text << "\n"; };
+    sampleLog = TEventLogFile::OpenEventLog(o.SampleLog, kSampleLogPrefix, kEventLogMaxLines, false, logOptions);
+    if (sampleLog) {
+      recorded = std::make_unique<TRecordedLogReference>(*sampleLog);
+      services.ReferenceLog = recorded.get();
+    }
+  }
   if (!quiet) out << "qvs-cli " << QVSVersion() << "\n";
   DebugFormatSettings(console, localeGiven ? locale : "", ctx.FormatSettings);
 
@@ -183,6 +202,9 @@ void AddRunCommand(CLI::App& cli, TCommandIO& io) {
   run->add_option("--report", o->ReportFile, "write the report to FILE instead of standard output\n(\"-\" for standard output)")
       ->type_name("FILE");
   run->add_flag("--no-report", o->NoReport, "run without writing a report");
+  run->add_option("--sample-log", o->SampleLog,
+                  "the folder of the reference sample log that 'qvs-cli reference record'\nwrote (for RefTSource=log)")
+      ->type_name("DIR");
   run->add_flag("-q,--quiet", o->Quiet, "print nothing but errors (the exit status tells the outcome)");
   run->add_flag("--status", o->Status, "show the status texts of the run on standard error");
   run->add_flag("--debug", o->Debug, "include debug lines in the output");

@@ -16,8 +16,10 @@ using TAddCommand = void (*)(CLI::App& cli, TCommandIO& io);
 
 // Every command of qvs-cli, in alphabetical order (the order of `qvs-cli --help`).
 const TAddCommand kCommands[] = {
+    AddDocsCommands,
     AddInspectCommand,
     AddProjectCommand,
+    AddReferenceCommand,
     AddRunCommand,
     AddSimulateCommand,
 };
