@@ -15,6 +15,7 @@
 
 #include "cli/CliValues.h"
 #include "cli/Commands.h"
+#include "cli/Workstation.h"
 #include "core/DateTime.h"
 #include "core/Format.h"
 #include "core/ProgramSettings.h"
@@ -74,42 +75,57 @@ struct TRecordOptions {
   std::string Port;
   bool Simulate = false;
   double StartValue = 25;
+  bool StartValueGiven = false;
   std::string LogFolder;
   std::string For;
   bool Quiet = false;
   bool NoCorrection = false;
   bool Debug = false;
+  TWorkstationOptions Workstation;
 };
 
 const char* const kRecordText =
     R"(Reads the reference thermometer on a serial port and records every valid reading, with the
-reference correction, in the reference sample log of LOG-FOLDER ("QVS Reference Samples ....log"),
-printing each reading and each change of status; with --simulate a simulated instrument drifts
-around a start value instead. It runs until Ctrl-C or SIGTERM (or for the --for time), then stops
-the reading thread and closes the log cleanly. A port that fails or disappears (a USB adapter
-unplugged) is opened again every second until it returns. A project whose temperature reference is
-the recorded log (RefTSource=log) reads these readings: qvs-cli run --sample-log LOG-FOLDER.
-Example: qvs-cli reference record --port /dev/ttyUSB0 --log-folder /var/lib/qvs/logs)";
+reference correction of the workstation's settings, in the workstation's reference sample log,
+printing each reading and each change of status; with --simulate (or the "SimulateReference"
+setting) a simulated instrument drifts around a start value instead. It runs until Ctrl-C or
+SIGTERM (or for the --for time), then stops the reading thread and closes the log cleanly. A port
+that fails or disappears (a USB adapter unplugged) is opened again every second until it returns.
+A project whose temperature reference is the recorded log (RefTSource=log) reads these readings
+in 'qvs-cli run' on this workstation, or with 'qvs-cli run --sample-log DIR' elsewhere.
+The port, the simulation and its start value default to the settings "ReferenceCOMPort",
+"SimulateReference" and "SimulatedReferenceTemperature" ('qvs-cli settings').
+Example: qvs-cli reference record --port /dev/ttyUSB0)";
 
 const char* const kRecordExit =
-    R"(Exit status: 0 recording stopped by Ctrl-C, SIGTERM or the end of --for; 1 bad options; 2 the
-reference sample log could not be opened.)";
+    R"(Exit status: 0 recording stopped by Ctrl-C, SIGTERM or the end of --for; 1 bad options (also no
+port selected); 2 the reference sample log could not be opened.)";
 
 class TRecorder {
  public:
-  TRecorder(const TRecordOptions& o, std::ostream& out, std::ostream& err) : O(o), Out(out), Err(err) {}
+  TRecorder(const TRecordOptions& o, const TCommandIO& io) : O(o), Io(io), Out(io.Out), Err(io.Err) {}
 
   int Record() {
     const double forSeconds = O.For.empty() ? 0 : DurationOption("--for", O.For);
-    if (O.LogFolder.empty()) throw EUsage("--log-folder: name the folder of the reference sample log");
+    TStreamConsole console(Out, Err);
+    console.Quiet = O.Quiet;
+    console.LogDebugEvents = O.Debug;
+    TWorkstation workstation(console, Io, O.Workstation, O.Debug, TFormatSettings::FromLocale());
+    TApplication& app = workstation.App();
+    // The handler reads the correction from a copy: a command-line choice is not saved.
+    TProgramSettings settings = app.Settings();
+    if (O.NoCorrection) settings.ApplyTCorrectionWhenLogging = false;
+
     TReferenceThreadOptions t;
-    t.Simulate = O.Simulate;
-    t.SimulatedStartValue = O.StartValue;
-    t.FormatSettings = TFormatSettings::FromLocale();
+    t.Simulate = O.Simulate || settings.SimulateReference;
+    t.SimulatedStartValue = O.StartValueGiven ? O.StartValue : settings.SimulatedReferenceTemperature;
+    t.FormatSettings = app.Context().FormatSettings;
     std::string device;
-    if (!O.Simulate) {
+    if (!t.Simulate) {
       const auto ports = SerialPortList();
-      t.Port = O.Port.empty() ? "1" : O.Port;
+      if (O.Port.empty() && settings.ReferenceCOMPort < 1)
+        throw EUsage("no serial port is selected in the settings (ReferenceCOMPort); give --port");
+      t.Port = O.Port.empty() ? std::to_string(settings.ReferenceCOMPort) : O.Port;
       device = SerialPortDevice(t.Port, ports);
       if (device.empty())
         throw EUsage("--port " + t.Port + ": the machine has " + std::to_string(ports.size()) +
@@ -117,22 +133,23 @@ class TRecorder {
                      "device path");
     }
 
-    std::string problem;
-    TEventLogOptions logOptions;
-    logOptions.OnProblem = [this](const std::string& text) { Err << "qvs-cli reference record: " << text << "\n"; };
-    auto log = TEventLogFile::OpenEventLog(O.LogFolder, kSampleLogPrefix, kEventLogMaxLines, false, logOptions);
+    // The workstation's reference sample log, or the one in --log-folder.
+    std::unique_ptr<TEventLogFile> ownLog;
+    TEventLogFile* log = app.SampleLog();
+    if (!O.LogFolder.empty()) {
+      TEventLogOptions logOptions;
+      logOptions.OnProblem = [this](const std::string& text) { Err << "qvs-cli reference record: " << text << "\n"; };
+      ownLog = TEventLogFile::OpenEventLog(O.LogFolder, kSampleLogPrefix, kEventLogMaxLines, false, logOptions);
+      log = ownLog.get();
+    }
     if (!log) {
-      Err << "qvs-cli reference record: cannot open the reference sample log in " << O.LogFolder << "\n";
+      Err << "qvs-cli reference record: cannot open the reference sample log"
+          << (O.LogFolder.empty() ? std::string() : " in " + O.LogFolder) << "\n";
       return kExitFailed;
     }
 
-    TStreamConsole console(Out, Err);
-    console.Quiet = O.Quiet;
-    console.LogDebugEvents = O.Debug;
-    TProgramSettings settings;
-    settings.ApplyTCorrectionWhenLogging = !O.NoCorrection;
     TReferenceMessageQueue queue;
-    TReferenceMessageHandler handler(queue, settings, console, log.get());
+    TReferenceMessageHandler handler(queue, settings, console, log);
     handler.OnHandled = [&](const TReferenceThreadMessage& m) { Show(m, handler); };
 
     if (!O.Quiet)
@@ -166,7 +183,7 @@ class TRecorder {
     }
     thread.Join();
     handler.HandleWaitingMessages();
-    log->CloseEventLog();
+    if (ownLog) ownLog->CloseEventLog();  // the workstation closes its own at its shutdown
     if (!O.Quiet)
       Out << "Stopped: " << Readings << (Readings == 1 ? " reading" : " readings") << " recorded in "
           << log->CurrentFileName() << "\n";
@@ -212,6 +229,7 @@ class TRecorder {
   static std::string Stamp() { return DateTimeText(NowLocal()); }
 
   const TRecordOptions& O;
+  const TCommandIO& Io;
   std::ostream& Out;
   std::ostream& Err;
   std::string LastStatus, LastError;
@@ -236,7 +254,7 @@ const char* const kSimulateText =
 tried without hardware: prints the terminal's device path, answers "*IDN?" with a "HART..."
 identification and sends a line "t: VALUE UNIT" every second until Ctrl-C (or for the --for time).
 Example: qvs-cli reference simulate --link /tmp/thermometer --drift 0.5 &
-         qvs-cli reference record --port /tmp/thermometer --log-folder logs)";
+         qvs-cli reference record --port /tmp/thermometer)";
 
 const char* const kSimulateExit =
     "Exit status: 0 stopped by Ctrl-C, SIGTERM or the end of --for; 1 bad options; 2 no pseudo-terminal\n"
@@ -337,19 +355,27 @@ log on an unattended machine, play one on a pseudo-terminal, list the serial por
     CLI::App* c =
         AddCommand(*reference, "record", "record the instrument's readings until stopped", kRecordText, kRecordExit);
     c->add_option("--port", o->Port,
-                  "the serial port: a number in 'qvs-cli reference ports' or a device\npath (default 1)")
+                  "the serial port: a number in 'qvs-cli reference ports' or a device\npath (default: the setting "
+                  "ReferenceCOMPort)")
         ->type_name("PORT");
-    c->add_option("--log-folder", o->LogFolder, "the folder of the reference sample log")->type_name("DIR")->required();
+    c->add_option("--log-folder", o->LogFolder,
+                  "record into the reference sample log in this folder instead of\nthe workstation's")
+        ->type_name("DIR");
     c->add_flag("--simulate", o->Simulate, "record a simulated instrument instead of a port");
-    c->add_option("--start-value", o->StartValue, "the simulated instrument's first value, degC (default 25)")
-        ->type_name("DEGC");
+    CLI::Option* start =
+        c->add_option(
+             "--start-value", o->StartValue,
+             "the simulated instrument's first value, degC (default: the setting\nSimulatedReferenceTemperature)")
+            ->type_name("DEGC");
     c->add_flag("--no-correction", o->NoCorrection, "record the readings without the reference correction");
     c->add_option("--for", o->For, "stop after this time (30s, 10m, 8h) instead of waiting for Ctrl-C")
         ->type_name("DURATION");
     c->add_flag("-q,--quiet", o->Quiet, "print only errors");
     c->add_flag("--debug", o->Debug, "print the thread's debug lines");
-    SetAction(*c, io, [o, &io] {
-      TRecorder recorder(*o, io.Out, io.Err);
+    AddWorkstationOptions(*c, o->Workstation);
+    SetAction(*c, io, [o, start, &io] {
+      o->StartValueGiven = start->count() > 0;
+      TRecorder recorder(*o, io);
       return recorder.Record();
     });
   }

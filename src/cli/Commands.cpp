@@ -18,9 +18,11 @@ using TAddCommand = void (*)(CLI::App& cli, TCommandIO& io);
 const TAddCommand kCommands[] = {
     AddDocsCommands,
     AddInspectCommand,
+    AddLogCommand,
     AddProjectCommand,
     AddReferenceCommand,
     AddRunCommand,
+    AddSettingsCommand,
     AddSimulateCommand,
 };
 
@@ -30,6 +32,8 @@ const char* const kProgramText =
     "loggers' error against the reference, and reports the results.";
 
 const char* const kProgramFooter =
+    "The commands run, log and settings start and stop the workstation as the desktop program does\n"
+    "(settings, startup log, event log; see 'qvs-cli settings --help' for where they live).\n"
     "Run 'qvs-cli <command> --help' for the options of a command.\n"
     "Exit status: 0 success; 1 bad options or arguments; others as each command's help lists them.";
 
@@ -104,6 +108,7 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io) {
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   TCommandIO io{out, err};
+  io.Arguments = arguments;
   CLI::App cli;
   AddAllCommands(cli, io);
 

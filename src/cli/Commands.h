@@ -40,6 +40,8 @@ struct TCommandIO {
   std::ostream& Out;
   std::ostream& Err;
   int ExitStatus = kExitOK;
+  // The arguments after the program's name, as given (for the startup log).
+  std::vector<std::string> Arguments;
 };
 
 // A usage error found by an action after parsing (a bad combination of values, a value out of range).
@@ -71,9 +73,11 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io);
 // help-man and help-completion: hidden; the build writes the manual page and completion with them.
 void AddDocsCommands(CLI::App& cli, TCommandIO& io);
 void AddInspectCommand(CLI::App& cli, TCommandIO& io);
+void AddLogCommand(CLI::App& cli, TCommandIO& io);
 void AddProjectCommand(CLI::App& cli, TCommandIO& io);
 void AddReferenceCommand(CLI::App& cli, TCommandIO& io);
 void AddRunCommand(CLI::App& cli, TCommandIO& io);
+void AddSettingsCommand(CLI::App& cli, TCommandIO& io);
 void AddSimulateCommand(CLI::App& cli, TCommandIO& io);
 
 }  // namespace qvs::cli

@@ -1,5 +1,5 @@
 // qvs-cli reference: the recorder against an instrument on a pseudo-terminal, and a run whose
-// temperature reference is the log it recorded.
+// temperature reference is the log it recorded in the workstation.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,11 +27,12 @@ using test::Cli;
 using test::TCliResult;
 using testing::HasSubstr;
 
-// The values of the "R" lines of every sample log file in the folder.
+// The values of the "R" lines of every reference sample log file in the folder.
 std::vector<double> RecordedReadings(const std::string& folder) {
   std::vector<double> values;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    if (e.path().extension() != ".log") continue;
+    const std::string name = e.path().filename().string();
+    if (!name.starts_with("QVS Reference Samples ") || e.path().extension() != ".log") continue;
     std::ifstream in(e.path());
     std::string line;
     while (std::getline(in, line))
@@ -64,10 +65,10 @@ TEST(ReferenceRecord, ARunOnTheRecordedLogUsesExactlyTheRecordedReadings) {
   TInstrumentSimulator instrument(io);
   std::thread playing([&] { instrument.Run(pty.Master, stop); });
 
+  // Recorded into the workstation's reference sample log.
   const TDateTime began = NowLocal();
-  const std::string logs = dir.File("reference-log");
-  const TCliResult recorded =
-      Cli({"reference", "record", "--port", pty.Device, "--log-folder", logs, "--for", "3s", "--no-correction"});
+  const std::string logs = test::ProcessWorkstation().EventLogFolder();
+  const TCliResult recorded = Cli({"reference", "record", "--port", pty.Device, "--for", "3s", "--no-correction"});
   stop.store(true);
   playing.join();
   pty.Close();
@@ -97,12 +98,7 @@ TEST(ReferenceRecord, ARunOnTheRecordedLogUsesExactlyTheRecordedReadings) {
                       "SummaryEndTime=" + TimeOfDayText(to)});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
 
-  // Without the log the run stops and says why.
   r = Cli({"run", project});
-  EXPECT_EQ(r.Status, 3);
-  EXPECT_THAT(r.Out + r.Err, HasSubstr("The QVS reference log is not available"));
-
-  r = Cli({"run", "--sample-log", logs, project});
   ASSERT_EQ(r.Status, kExitOK) << r.Out << r.Err;
   const auto row = ReferenceRow(r.Out);
   ASSERT_GE(row.size(), 10u) << r.Out;
@@ -117,6 +113,11 @@ TEST(ReferenceRecord, ARunOnTheRecordedLogUsesExactlyTheRecordedReadings) {
   EXPECT_NEAR(std::stod(row[8]), *high, 0.0005) << r.Out;
   EXPECT_NEAR(std::stod(row[12]), mean, 0.0005) << r.Out;
 
+  // A log in another folder (copied from the recording machine) holds no readings of this time.
+  std::filesystem::create_directories(dir.File("other-log"));
+  r = Cli({"run", "--sample-log", dir.File("other-log"), project});
+  EXPECT_EQ(r.Status, 3);
+  EXPECT_THAT(r.Out + r.Err, HasSubstr("No reference samples for test interval found in log"));
   r = Cli({"run", "--sample-log", dir.File("no-such-folder"), project});
   EXPECT_EQ(r.Status, kExitUsage);
   EXPECT_THAT(r.Err, HasSubstr("--sample-log: there is no folder"));
@@ -143,7 +144,6 @@ TEST(ReferenceRecord, ASimulatedInstrumentIsRecordedAndBadOptionsAreRefused) {
     std::string Message;
   } refused[] = {
       {{"reference", "record", "--port", "999", "--log-folder", logs}, "--port 999: the machine has"},
-      {{"reference", "record", "--port", "/dev/ttyUSB0"}, "--log-folder is required"},
       {{"reference", "simulate", "--unit", "R"}, "--unit is C, F or K, not 'R'"},
       {{"reference", "simulate", "--silence", "10"}, "--silence expects LINES:DURATION"},
       {{"reference", "simulate", "--interval", "0s"}, "--interval expects a duration"},

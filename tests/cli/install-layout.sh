@@ -9,6 +9,8 @@ build=$(realpath "$2")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install layout: $*" >&2; exit 1; }
+export HOME=$prefix/home XDG_DATA_HOME=$prefix/home/.local/share QVS_COMMON_DATA_DIR=$prefix/common \
+  QVS_INSTALL_FILE=$prefix/etc/install.ini
 
 "$cmake" --install "$build" --prefix "$prefix" > /dev/null
 cli=$prefix/bin/qvs-cli
@@ -55,4 +57,4 @@ check "SummaryUpperTemperatureLimit SummaryUpperTemperaturePlot" qvs-cli project
 # Before the project file and after KEY= the shell completes file names.
 check "" qvs-cli project set SummaryUpperT
 check "" qvs-cli project set lab.qvs RefTCSVFile = ""
-echo "install layout: $(find "$prefix" -type f | wc -l) files installed and checked"
+echo "install layout: $(find "$prefix/bin" "$prefix/share" -type f | wc -l) files installed and checked"

@@ -12,6 +12,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export PATH="$cli_dir:$PATH"
+# A workstation of its own: settings, logs and documents under the temporary folder.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+  XDG_DOCUMENTS_DIR=$work/home/Documents TMPDIR=$work/tmp QVS_COMMON_DATA_DIR=$work/common \
+  QVS_COMMON_DOCUMENTS_DIR=$work/shared-documents QVS_INSTALL_FILE=$work/etc/install.ini
+mkdir -p "$TMPDIR"
 fail() { echo "readme walkthrough: $*" >&2; exit 1; }
 
 qvs-cli simulate --demo demo > /dev/null
