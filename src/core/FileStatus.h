@@ -11,6 +11,15 @@ namespace qvs {
 // Returns the number of entries that changed state.
 int RefreshDataFileStatus(TQVSContext& ctx);
 
+// What the file at the path is now (unknown when it cannot be examined).
+TLoadedFileIdentity CurrentFileIdentity(const std::string& path);
+// Reads the file into the entry's logger data through the run services and notes what the file
+// was. False, with the logger data's ErrorText, when the file may not be used. The series are left
+// to the caller to rebuild.
+bool LoadDataFileEntry(TQVSContext& ctx, const std::string& path, TQVSDataSet& entry);
+// Whether the entry holds what was read from its file and the file is still as it was then.
+bool LoadedDataCurrent(const std::string& path, const TQVSDataSet& entry);
+
 // The text of a file status for listings ("loaded", "not found", ...).
 const char* FileStatusText(std::uint8_t status);
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/FileStatus.h"
 #include "core/Format.h"
 #include "core/Statistics.h"
 #include "core/TextForms.h"
@@ -109,8 +110,8 @@ void ReadDataFiles(TQVSContext& ctx) {
         ReportProcessingError(ctx, Format("Error reading data file %s\r%s", {name, entry.LoggerData.ErrorText}), 1315);
         return;
       }
-      const bool loaded = ctx.Services && ctx.Services->LoadDataFile(list.Path(i), entry.LoggerData);
-      if (!loaded) {
+      // Data the file check read stand while the file is as it was then: each file is read once.
+      if (!LoadedDataCurrent(list.Path(i), entry) && !LoadDataFileEntry(ctx, list.Path(i), entry)) {
         const std::string why = ctx.Services ? entry.LoggerData.ErrorText : std::string("no data file reader");
         ReportProcessingError(ctx, Format("Error reading data file %s\r%s", {name, why}), 1315);
         return;
