@@ -128,9 +128,25 @@ TLoadedFileIdentity CurrentFileIdentity(const std::string& path) {
   return id;
 }
 
+void ReadDataFile(TRunServices* services, const std::string& path, TDataFileRead& read) {
+  try {
+    // Taken before the reading: a file that changes while it is read shows another identity later,
+    // and is read again then.
+    read.Identity = CurrentFileIdentity(path);
+    read.Loaded = services && services->LoadDataFile(path, read.Data);
+  } catch (...) {
+    read.Raised = std::current_exception();
+  }
+}
+
+bool TakeDataFileRead(TQVSDataSet& entry, TDataFileRead&& read) {
+  entry.LoggerData = std::move(read.Data);
+  entry.LoadedFrom = read.Loaded && !read.Raised ? read.Identity : TLoadedFileIdentity{};
+  if (read.Raised) std::rethrow_exception(read.Raised);
+  return read.Loaded;
+}
+
 bool LoadDataFileEntry(TQVSContext& ctx, const std::string& path, TQVSDataSet& entry) {
-  // Taken before the reading: a file that changes while it is read shows another identity later,
-  // and is read again then.
   const TLoadedFileIdentity before = CurrentFileIdentity(path);
   entry.LoadedFrom = TLoadedFileIdentity{};
   if (!ctx.Services || !ctx.Services->LoadDataFile(path, entry.LoggerData)) return false;

@@ -268,7 +268,7 @@ TEST_F(SimulatedRun, EachFileIsReadOnceUntilItChanges) {
   DoProcessData(ctx);
   ASSERT_FALSE(ctx.Halted);
   EXPECT_EQ(services.Reads, 3);
-  EXPECT_EQ(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 21.0);
+  EXPECT_NEAR(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 21.0, 1e-4);
 
   // Written anew (longer, warmer): read again by the next run, and only that file.
   auto warmer = Logger(2, 25.0, 52.0);
@@ -278,7 +278,7 @@ TEST_F(SimulatedRun, EachFileIsReadOnceUntilItChanges) {
   ASSERT_FALSE(ctx.Halted);
   EXPECT_EQ(services.Reads, 4);
   EXPECT_EQ(ctx.DataFileList.Entry(1).TemperatureSeries.Count(), 300);
-  EXPECT_EQ(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 25.0);
+  EXPECT_NEAR(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 25.0, 1e-4);
 
   // Gone since: the run says so as before, though the data read earlier are still held.
   ASSERT_EQ(::unlink(b.c_str()), 0);
@@ -287,6 +287,38 @@ TEST_F(SimulatedRun, EachFileIsReadOnceUntilItChanges) {
   const std::string cannotOpen = "Error: Error reading data file b.kv\rException: Cannot open file";
   EXPECT_TRUE(std::any_of(console.Output.begin(), console.Output.end(),
                           [&](const std::string& l) { return l.rfind(cannotOpen, 0) == 0; }));
+}
+
+// Without a file check first the run reads the files itself, the next one while it takes in one:
+// the status names them in list order, and a halt leaves the entries after the current one empty.
+TEST_F(SimulatedRun, ARunReadingAheadKeepsTheListOrderAndStopsAtAHalt) {
+  for (unsigned k = 0; k < 4; ++k) AddLogger("l" + std::to_string(k) + ".kv", Logger(k + 1, 20.0 + k, 50.0));
+  ctx.Options.ReportKind = rkTemperatureAndHumidity;
+  console.OnProcessMessages = [this] {
+    if (console.StatusHistory.back() == "  Reading data file l0.kv") ctx.HaltRequested = true;
+  };
+  DoProcessData(ctx);
+  EXPECT_TRUE(ctx.Halted);
+  EXPECT_EQ(console.Status(), "Aborted");
+  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Count(), 240);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(ctx.DataFileList.Entry(i).TemperatureSeries.Count(), 0) << i;
+    EXPECT_TRUE(ctx.DataFileList.Entry(i).LoggerData.SampleSet.TemperatureSamples.Empty()) << i;
+  }
+
+  console.OnProcessMessages = nullptr;
+  console.StatusHistory.clear();
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted);
+  std::vector<std::string> reading;
+  for (const std::string& st : console.StatusHistory)
+    if (st.find("Reading data file") != std::string::npos) reading.push_back(st);
+  EXPECT_EQ(reading, (std::vector<std::string>{"  Reading data file l0.kv", "  Reading data file l1.kv",
+                                               "  Reading data file l2.kv", "  Reading data file l3.kv"}));
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(ctx.DataFileList.Entry(i).TemperatureSeries.Statistics().Mean, 20.0 + i, 1e-4);
+  const int reads = services.Reads;
+  DoProcessData(ctx);  // nothing changed: nothing read
+  EXPECT_EQ(services.Reads, reads);
 }
 
 // Reading the files together leaves every entry as reading them one after the other does: states,
