@@ -506,6 +506,26 @@ void CrossLoggerSeries(TQVSContext& ctx, const TQuantity& q) {
       const std::int32_t n = s->Count();
       const float* v = s->Values.data();
       NearestIndexes(*s, t, m, index.data());
+      // A logger sampling at the step period gives consecutive samples for a block's steps: they
+      // are then taken without the checks, in the same order and with the same arithmetic.
+      const std::int32_t j0 = index[0];
+      std::uint32_t apart = 0;  // any bit set: some step's sample is not j0 + k
+      for (std::size_t k = 0; k < m; ++k)
+        apart |= (static_cast<std::uint32_t>(index[k]) - static_cast<std::uint32_t>(k)) ^ static_cast<std::uint32_t>(j0);
+      if (apart == 0 && j0 >= 0 && static_cast<std::int64_t>(j0) + static_cast<std::int64_t>(m) <= n) {
+        const float* w = v + j0;
+        for (std::size_t k = 0; k < m; ++k) {
+          const double x = w[k];
+          const double d = x - shift[k];
+          total[k] += x;
+          sum[k] += d;
+          squares[k] += d * d;
+          minimum[k] = std::min(minimum[k], x);
+          maximum[k] = std::max(maximum[k], x);
+          ++count[k];
+        }
+        continue;
+      }
       for (std::size_t k = 0; k < m; ++k) {
         const std::int32_t j = index[k];
         if (j < 0 || j >= n) continue;
