@@ -289,33 +289,43 @@ TEST_F(SimulatedRun, EachFileIsReadOnceUntilItChanges) {
                           [&](const std::string& l) { return l.rfind(cannotOpen, 0) == 0; }));
 }
 
-// Without a file check first the run reads the files itself, the next one while it takes in one:
-// the status names them in list order, and a halt leaves the entries after the current one empty.
+// Files changed since the file check are read by the run, the next one while it takes in one: the
+// status names them in list order, and a halt leaves the entries after the current one as they were.
 TEST_F(SimulatedRun, ARunReadingAheadKeepsTheListOrderAndStopsAtAHalt) {
-  for (unsigned k = 0; k < 4; ++k) AddLogger("l" + std::to_string(k) + ".kv", Logger(k + 1, 20.0 + k, 50.0));
+  std::vector<std::string> paths;
+  for (unsigned k = 0; k < 4; ++k) paths.push_back(AddLogger("l" + std::to_string(k) + ".kv", Logger(k + 1, 20.0 + k, 50.0)));
   ctx.Options.ReportKind = rkTemperatureAndHumidity;
+  RefreshDataFileStatus(ctx);
+  for (unsigned k = 0; k < 4; ++k) {
+    auto d = Logger(k + 1, 30.0 + k, 50.0);
+    d.SampleCount = 300;
+    sim::WriteLegacyFile(d, paths[k]);
+  }
   console.OnProcessMessages = [this] {
     if (console.StatusHistory.back() == "  Reading data file l0.kv") ctx.HaltRequested = true;
   };
   DoProcessData(ctx);
   EXPECT_TRUE(ctx.Halted);
   EXPECT_EQ(console.Status(), "Aborted");
-  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Count(), 240);
+  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Count(), 300);
   for (int i = 1; i < 4; ++i) {
-    EXPECT_EQ(ctx.DataFileList.Entry(i).TemperatureSeries.Count(), 0) << i;
-    EXPECT_TRUE(ctx.DataFileList.Entry(i).LoggerData.SampleSet.TemperatureSamples.Empty()) << i;
+    EXPECT_EQ(ctx.DataFileList.Entry(i).TemperatureSeries.Count(), 240) << i;
+    EXPECT_EQ(ctx.DataFileList.Entry(i).LoggerData.SampleSet.TemperatureSamples.Count(), 240) << i;
   }
 
   console.OnProcessMessages = nullptr;
   console.StatusHistory.clear();
   DoProcessData(ctx);
-  ASSERT_FALSE(ctx.Halted);
+  ASSERT_FALSE(ctx.Halted) << console.Status();
   std::vector<std::string> reading;
   for (const std::string& st : console.StatusHistory)
     if (st.find("Reading data file") != std::string::npos) reading.push_back(st);
   EXPECT_EQ(reading, (std::vector<std::string>{"  Reading data file l0.kv", "  Reading data file l1.kv",
                                                "  Reading data file l2.kv", "  Reading data file l3.kv"}));
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(ctx.DataFileList.Entry(i).TemperatureSeries.Statistics().Mean, 20.0 + i, 1e-4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ctx.DataFileList.Entry(i).TemperatureSeries.Count(), 300) << i;
+    EXPECT_NEAR(ctx.DataFileList.Entry(i).TemperatureSeries.Statistics().Mean, 30.0 + i, 1e-4) << i;
+  }
   const int reads = services.Reads;
   DoProcessData(ctx);  // nothing changed: nothing read
   EXPECT_EQ(services.Reads, reads);
