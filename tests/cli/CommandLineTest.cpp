@@ -189,21 +189,21 @@ TEST(CommandLine, SimulatedStructuredFilesShowTheirEncodingProtectionAndDigest) 
   qvs::test::TTempFolder dir;
   struct Case {
     std::vector<std::string> Options;
-    const char* Format;
-    const char* Protection;
-    const char* Integrity;
+    std::string Format;
+    std::string Protection;
+    std::string Integrity;
   };
+  const std::string from8 = ", revision 11 (saved from a version 8 file)";
+  const std::string aes = "compression ZIP, encryption AES256";
   const Case cases[] = {
-      {{}, "XML, revision 11 (saved from a version 8 file)", "digest SHA256, compression ZIP, encryption AES256", "Digest OK"},
-      {{"--encoding", "json", "--metadata", "zip/test"}, "JSON, revision 11 (saved from a version 8 file)",
+      {{}, "XML" + from8, "digest SHA256, " + aes, "Digest OK"},
+      {{"--encoding", "json", "--metadata", "zip/test"}, "JSON" + from8,
        "digest SHA256, compression ZIP, encryption Test", "Digest OK"},
-      {{"--encoding", "json-formatted", "--hash", "test", "--metadata", "none/none"}, "JSON (f), revision 11 (saved from a version 8 file)",
+      {{"--encoding", "json-formatted", "--hash", "test", "--metadata", "none/none"}, "JSON (f)" + from8,
        "digest Test, compression None, encryption None", "Digest OK"},
-      {{"--pass-phrase", "lab secret"}, "XML, revision 11 (saved from a version 8 file)", "digest SHA256, compression ZIP, encryption AES256",
-       "File digest does not match"},
-      {{"--encoding", "json", "--change-body"}, "JSON, revision 11 (saved from a version 8 file)", "digest SHA256, compression ZIP, encryption AES256",
-       "File digest does not match"},
-      {{"--hash", "none"}, "XML, revision 11 (saved from a version 8 file)", "digest None, compression ZIP, encryption AES256", "No digest found"},
+      {{"--pass-phrase", "lab secret"}, "XML" + from8, "digest SHA256, " + aes, "File digest does not match"},
+      {{"--encoding", "json", "--change-body"}, "JSON" + from8, "digest SHA256, " + aes, "File digest does not match"},
+      {{"--hash", "none"}, "XML" + from8, "digest None, " + aes, "No digest found"},
   };
   for (const Case& c : cases) {
     const std::string args = testing::PrintToString(c.Options);
@@ -223,10 +223,10 @@ TEST(CommandLine, SimulatedStructuredFilesShowTheirEncodingProtectionAndDigest) 
     EXPECT_EQ(ValueOf(r.Out, "Samples"), "30") << args;
     EXPECT_EQ(ValueOf(r.Out, "Serial number"), "K0004242 (268439698)") << args;
     // The stored digest beside the computed one: equal exactly when the digest matches.
-    if (std::string(c.Protection).starts_with("digest SHA256")) {
+    if (c.Protection.starts_with("digest SHA256")) {
       const std::string stored = ValueOf(r.Out, "Stored digest");
       EXPECT_EQ(stored.size(), 64u) << r.Out;
-      EXPECT_EQ(stored == ValueOf(r.Out, "Computed digest"), std::string(c.Integrity) == "Digest OK") << r.Out;
+      EXPECT_EQ(stored == ValueOf(r.Out, "Computed digest"), c.Integrity == "Digest OK") << r.Out;
     }
     // The memory images decoded from MetaData: 8 lines of the first image and 16 of the second.
     const auto images = r.Out.find("Memory images (from MetaData");
