@@ -96,6 +96,7 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
     throw EUsage("--locale: there is no locale '" + locale + "' on this system ('locale -a' lists them)");
   TQVSContext ctx(console, localeGiven ? TFormatSettings::FromLocale(locale) : TFormatSettings::FromLocale());
   TStandardRunServices services;
+  services.Yield = [&console] { console.ProcessMessages(); };
   ctx.Services = &services;
   if (!quiet) out << "qvs-cli " << QVSVersion() << "\n";
   DebugFormatSettings(console, localeGiven ? locale : "", ctx.FormatSettings);
