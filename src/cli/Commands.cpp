@@ -17,8 +17,10 @@ using TAddCommand = void (*)(CLI::App& cli, TCommandIO& io);
 // Every command of qvs-cli, in alphabetical order (the order of `qvs-cli --help`).
 const TAddCommand kCommands[] = {
     AddInspectCommand,
+    AddLogCommand,
     AddProjectCommand,
     AddRunCommand,
+    AddSettingsCommand,
     AddSimulateCommand,
 };
 
@@ -28,6 +30,8 @@ const char* const kProgramText =
     "loggers' error against the reference, and reports the results.";
 
 const char* const kProgramFooter =
+    "The commands run, log and settings start and stop the workstation as the desktop program does\n"
+    "(settings, startup log, event log; see 'qvs-cli settings --help' for where they live).\n"
     "Run 'qvs-cli <command> --help' for the options of a command.\n"
     "Exit status: 0 success; 1 bad options or arguments; others as each command's help lists them.";
 
@@ -102,6 +106,7 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io) {
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   TCommandIO io{out, err};
+  io.Arguments = arguments;
   CLI::App cli;
   AddAllCommands(cli, io);
 

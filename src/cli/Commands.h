@@ -40,6 +40,8 @@ struct TCommandIO {
   std::ostream& Out;
   std::ostream& Err;
   int ExitStatus = kExitOK;
+  // The arguments after the program's name, as given (for the startup log).
+  std::vector<std::string> Arguments;
 };
 
 // A usage error found by an action after parsing (a bad combination of values, a value out of range).
@@ -69,8 +71,10 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io);
 
 // The registration functions of the commands, in alphabetical order.
 void AddInspectCommand(CLI::App& cli, TCommandIO& io);
+void AddLogCommand(CLI::App& cli, TCommandIO& io);
 void AddProjectCommand(CLI::App& cli, TCommandIO& io);
 void AddRunCommand(CLI::App& cli, TCommandIO& io);
+void AddSettingsCommand(CLI::App& cli, TCommandIO& io);
 void AddSimulateCommand(CLI::App& cli, TCommandIO& io);
 
 }  // namespace qvs::cli
