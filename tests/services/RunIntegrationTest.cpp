@@ -145,8 +145,8 @@ TEST_F(SimulatedRun, LegacyAndStructuredFilesRunTogether) {
   EXPECT_EQ(reports, 1);
   EXPECT_TRUE(console.HasOutput("Data files found: 3 (3 with temperature, 3 with humidity)"));
   EXPECT_EQ(ctx.DataFileList.Entry(1).LoggerData.SampleSet.TemperatureSamples.Count(), 700);
-  EXPECT_NEAR(ctx.DataFileList.Entry(2).TemperatureSeries.Statistics.Mean, 21.5, 1e-4);
-  EXPECT_NEAR(ctx.Results.Temperature.MeanSeries.Series.Statistics.Mean, (20.0 + 21.0 + 21.5) / 3, 1e-4);
+  EXPECT_NEAR(ctx.DataFileList.Entry(2).TemperatureSeries.Statistics().Mean, 21.5, 1e-4);
+  EXPECT_NEAR(ctx.Results.Temperature.MeanSeries.Series.Statistics().Mean, (20.0 + 21.0 + 21.5) / 3, 1e-4);
   // Samples 0, 300 and 600 of b's two channels, sample 0 of c's two.
   EXPECT_EQ(yields, 3 * 2 + 2);
 }
