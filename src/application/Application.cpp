@@ -139,7 +139,6 @@ std::string TApplication::MasterAccessFile() const { return Ctx->Settings.Access
 TStandardRunServices& TApplication::RunServices() {
   if (!Services) {
     Services = std::make_unique<TStandardRunServices>();
-    Services->Yield = [this] { Console->ProcessMessages(); };
     Ctx->Services = Services.get();
   }
   if (Samples && !SampleReference) SampleReference = std::make_unique<TRecordedLogReference>(*Samples);

@@ -7,7 +7,7 @@ namespace qvs {
 bool TStandardRunServices::IsDataFile(const std::string& path) { return qvs::IsDataFile(path); }
 
 bool TStandardRunServices::LoadDataFile(const std::string& path, TLoggerData& data) {
-  return LoadDataFileIntoLoggerData(path, data, NowUniversal(), Yield);
+  return LoadDataFileIntoLoggerData(path, data);
 }
 
 void TStandardRunServices::ReadTemperatureReference(TQVSContext& ctx) { qvs::ReadTemperatureReference(ctx, ReferenceLog); }

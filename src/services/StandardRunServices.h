@@ -23,9 +23,6 @@ class TStandardRunServices : public TRunServices {
   TReferenceSampleLog* ReferenceLog = nullptr;
   // Writes the report of a finished run; without one the run produces no report.
   std::function<void(TQVSContext&)> ReportWriter;
-  // Lets pending input through while the sample lists of a structured file are read (the front end
-  // passes its console's ProcessMessages); without one the files are read in one go.
-  std::function<void()> Yield;
 };
 
 }  // namespace qvs

@@ -111,8 +111,8 @@ TEST_F(SimulatedRun, LoggersAgainstACSVReference) {
   EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics().Maximum, 0.0, 1e-6);
 }
 
-// Legacy and structured files in one project: each is read by its reader, a digest that does not
-// match does not stop the run, and reading structured files lets pending input through.
+// Legacy and structured files in one project: each is read by its reader, and a digest that does
+// not match does not stop the run.
 TEST_F(SimulatedRun, LegacyAndStructuredFilesRunTogether) {
   AddLogger("a.kv", Logger(1, 20.0, 50.0));
   const auto structured = [&](const char* name, sim::TLoggerDescription d, TKV6EncodingFormat encoding,
@@ -130,8 +130,6 @@ TEST_F(SimulatedRun, LegacyAndStructuredFilesRunTogether) {
   auto c = Logger(3, 22.0, 54.0);
   c.TemperaturePoints = {{22.0, -0.5}};  // corrected when the legacy images were decoded: 21.5
   structured("c.kvx", c, efJSON, "another pass phrase");
-  int yields = 0;
-  services.Yield = [&] { ++yields; };
   ctx.Options.ReportKind = rkTemperatureAndHumidity;
   ctx.Options.TemperatureReference.Source = rdsConstant;
   ctx.Options.TemperatureReference.Constant = 21.0;
@@ -139,7 +137,6 @@ TEST_F(SimulatedRun, LegacyAndStructuredFilesRunTogether) {
 
   RefreshDataFileStatus(ctx);
   for (int i = 0; i < ctx.DataFileList.Count(); ++i) EXPECT_EQ(ctx.DataFileList.Entry(i).FileStatus, fsLoaded);
-  yields = 0;
   DoProcessData(ctx);
   ASSERT_FALSE(ctx.Halted) << (console.Output.empty() ? "" : console.Output.back());
   EXPECT_EQ(reports, 1);
@@ -147,8 +144,6 @@ TEST_F(SimulatedRun, LegacyAndStructuredFilesRunTogether) {
   EXPECT_EQ(ctx.DataFileList.Entry(1).LoggerData.SampleSet.TemperatureSamples.Count(), 700);
   EXPECT_NEAR(ctx.DataFileList.Entry(2).TemperatureSeries.Statistics().Mean, 21.5, 1e-4);
   EXPECT_NEAR(ctx.Results.Temperature.MeanSeries.Series.Statistics().Mean, (20.0 + 21.0 + 21.5) / 3, 1e-4);
-  // Samples 0, 300 and 600 of b's two channels, sample 0 of c's two.
-  EXPECT_EQ(yields, 3 * 2 + 2);
 }
 
 TEST_F(SimulatedRun, ACorruptFileStopsTheRunWithTheReadersMessage) {
