@@ -8,16 +8,15 @@
 #include <iostream>
 #include <set>
 
+#include "application/Application.h"
+#include "core/DateTime.h"
 #include "core/ProgramSettings.h"
 #include "core/TextForms.h"
+#include "platform/Platform.h"
+#include "project/Settings.h"
 
 namespace qvs::cli {
 namespace {
-
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
 
 // Whether a user exists in either access file (without creating any file).
 bool AccessFilesExist(const TAccessFilePaths& p) {
@@ -26,28 +25,25 @@ bool AccessFilesExist(const TAccessFilePaths& p) {
 
 }  // namespace
 
-TAccessFilePaths CliAccessFilePaths(const TEnvironmentLookup& env) {
+TCliAccessSetup CliAccessSetup(const TEnvironmentLookup& env) {
   auto get = [&](const std::string& name) -> std::optional<std::string> {
     auto v = env ? env(name) : std::nullopt;
     if (v && v->empty()) return std::nullopt;
     return v;
   };
-  TAccessFilePaths p;
-  if (auto m = get("QVS_ACCESS_MASTER"))
-    p.Master = *m;
-  else
-    p.Master = WithSlash(get("QVS_COMMON_DATA_DIR").value_or("/var/lib")) + "Kestova/Master.acf";
-  if (auto l = get("QVS_ACCESS_LOCAL")) {
-    p.Local = *l;
-  } else {
-    std::string data;
-    if (auto x = get("XDG_DATA_HOME"); x && x->front() == '/')
-      data = *x;
-    else if (auto h = get("HOME"))
-      data = WithSlash(*h) + ".local/share";
-    p.Local = data.empty() ? "" : WithSlash(data) + "Kestova/Local.acf";
-  }
-  return p;
+  // The workstation's folders and settings as the application finds them (nothing is created).
+  const TPlatform platform([&](std::string_view name) { return env ? env(std::string(name)) : std::nullopt; });
+  const TInstallTypeReading install = platform.ReadInstallType();
+  const TApplicationFolders folders = ApplicationFolders(
+      platform.SpecialFolders(), install.Outcome == TInstallTypeReading::Found ? install.Type : 0, "");
+  const TProgramSettings defaults =
+      DefaultProgramSettings({folders.DocumentsFolder, folders.MakerCommonFolder}, DateOf(NowLocal()));
+  TCliAccessSetup setup;
+  setup.Settings = defaults;
+  if (AccessFileExists(folders.SettingsFile())) TSettingsFile(folders.SettingsFile()).Load(setup.Settings, defaults);
+  setup.Paths.Master = get("QVS_ACCESS_MASTER").value_or(setup.Settings.AccessMasterPasswordFile);
+  setup.Paths.Local = get("QVS_ACCESS_LOCAL").value_or(folders.LocalAccessFile());
+  return setup;
 }
 
 TCliAccess::TCliAccess(std::istream& in, TEnvironmentLookup env) : In(in), Environment(std::move(env)) {
@@ -94,13 +90,14 @@ std::optional<std::string> TCliAccess::ReadSecret(TCommandIO& io, const std::str
 int TCliAccess::Prepare(TCommandIO& io, const std::string& commandPath, bool createFiles) {
   if (Prepared) return kExitOK;
   Prepared = true;
-  Paths = CliAccessFilePaths(Environment);
+  const TCliAccessSetup setup = CliAccessSetup(Environment);
+  Paths = setup.Paths;
   Control.SetMasterFile(Paths.Master);
   Control.SetLocalFile(Paths.Local);
-  // The workstation's password rules (the settings' defaults until the settings file is read here).
-  const TProgramSettings defaults;
-  Control.SetPasswordRules(defaults.AccessPasswordAlpha, defaults.AccessPasswordNumber, defaults.AccessPasswordSpecial,
-                           defaults.AccessPasswordLength);
+  const TProgramSettings& s = setup.Settings;
+  Control.SetPasswordRules(s.AccessPasswordAlpha, s.AccessPasswordNumber, s.AccessPasswordSpecial,
+                           s.AccessPasswordLength);
+  Control.SetHideUserNames(s.AccessHideUsernames);
   Control.SetCreateMissingFiles(createFiles);
   if (createFiles || AccessFilesExist(Paths)) Control.ReadUsers();
   if (UserName.empty()) return kExitOK;

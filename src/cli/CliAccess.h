@@ -2,9 +2,10 @@
 // Access control on the command line: the workstation's access files, the user logged in with
 // --user, and the access level each command needs.
 //
-// Where the access files are: the master file QVS_ACCESS_MASTER (default: the common application
-// data folder, QVS_COMMON_DATA_DIR or /var/lib, + "Kestova/Master.acf") and the local file
-// QVS_ACCESS_LOCAL (default: XDG_DATA_HOME or ~/.local/share, + "Kestova/Local.acf").
+// Where the access files are: as the application finds them, the master file the workstation's
+// settings name ("AccessMasterPasswordFile", by default /var/lib/Kestova/Master.acf) and the local
+// file in the user's local data folder (~/.local/share/Kestova/Local.acf); QVS_ACCESS_MASTER and
+// QVS_ACCESS_LOCAL name other files.
 // The password of --user comes from QVS_PASSWORD, or else from standard input (asked for without
 // echo on a terminal, otherwise its first line), never from an argument that other users could see.
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "access/AccessControl.h"
+#include "core/ProgramSettings.h"
 #include "cli/Commands.h"
 
 namespace CLI {
@@ -29,7 +31,12 @@ struct TAccessFilePaths {
   std::string Master, Local;
 };
 using TEnvironmentLookup = std::function<std::optional<std::string>(const std::string&)>;
-TAccessFilePaths CliAccessFilePaths(const TEnvironmentLookup& env);
+// The access files and the workstation's settings (password rules, hidden user names).
+struct TCliAccessSetup {
+  TAccessFilePaths Paths;
+  TProgramSettings Settings;
+};
+TCliAccessSetup CliAccessSetup(const TEnvironmentLookup& env);
 
 // The state of access control for one qvs-cli invocation.
 class TCliAccess {

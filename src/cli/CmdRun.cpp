@@ -1,8 +1,6 @@
 // qvs-cli run: a whole processing run of a project, with the console as operator console.
 
 #include <locale.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +9,9 @@
 #include <memory>
 #include <ostream>
 
+#include "application/RunRecord.h"
 #include "cli/Commands.h"
+#include "cli/Workstation.h"
 #include "core/AtomicFile.h"
 #include "core/FileStatus.h"
 #include "core/Format.h"
@@ -30,7 +30,12 @@ const char* const kText = R"(Loads the project, reads every enabled logger data 
 references, computes the statistics and prints the summary report as text: per logger the samples,
 window, minimum, maximum, mean, standard deviation, time below and above the limits and the error
 against the reference, then the mean of the loggers, the reference, the variance, SD, spread and
-pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.)";
+pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.
+
+The run uses the workstation's settings and its reference sample log (a recorded-log reference),
+writes a startup log, and adds an entry to the event log for every completed run naming the
+project, the user, the report and each data file with its size and SHA-256 ('qvs-cli log' shows
+it).)";
 
 const char* const kExitStatusText = R"(Exit status: 0 the run completed; 1 bad options (an unknown --locale too); 2 the project could
 not be loaded; 3 the run stopped because of an error in the data or the options; 4 the report could
@@ -45,6 +50,7 @@ struct TRunOptions {
   bool Status = false;
   bool Debug = false;
   bool NoReport = false;
+  TWorkstationOptions Workstation;
 };
 
 constexpr int kExitStopped = 3;
@@ -78,12 +84,9 @@ void DebugFormatSettings(TOperatorConsole& console, const std::string& locale, c
                                     fs.ShortDateFormat + "\", times \"" + fs.LongTimeFormat + "\"");
 }
 
-std::string UserName() {
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
-  return "Unknown";
-}
-
-int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
+int RunProject(const TRunOptions& o, const TCommandIO& io) {
+  std::ostream& out = io.Out;
+  std::ostream& err = io.Err;
   const std::string& project = o.Project;
   const std::string& reportFile = o.ReportFile;
   const std::string& locale = o.Locale;
@@ -94,19 +97,22 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
   console.LogDebugEvents = debug;
   if (localeGiven && !LocaleExists(locale))
     throw EUsage("--locale: there is no locale '" + locale + "' on this system ('locale -a' lists them)");
-  TQVSContext ctx(console, localeGiven ? TFormatSettings::FromLocale(locale) : TFormatSettings::FromLocale());
-  TStandardRunServices services;
-  ctx.Services = &services;
+  // The run uses the workstation's settings and logs, and leaves its entry in the event log.
+  TWorkstation workstation(console, io, o.Workstation, debug,
+                           localeGiven ? TFormatSettings::FromLocale(locale) : TFormatSettings::FromLocale());
+  TApplication& app = workstation.App();
+  TQVSContext& ctx = app.Context();
+  TStandardRunServices& services = app.RunServices();
   if (!quiet) out << "qvs-cli " << QVSVersion() << "\n";
-  DebugFormatSettings(console, localeGiven ? locale : "", ctx.FormatSettings);
+  DebugFormatSettings(ctx.Console, localeGiven ? locale : "", ctx.FormatSettings);
 
-  TProjectState state;
+  TProjectState& state = app.Project();
   const std::string path = ExpandFileName(project);
-  if (!LoadProject(ctx, state, path)) {
+  if (!app.OpenCommandLineProject(path, false)) {
     err << "qvs-cli run: cannot load project " << path << ": " << state.LastError << "\n";
     return kExitFailed;
   }
-  console.WriteDebug(kDebugTag, "project " + path + ": " + std::to_string(ctx.DataFileList.Count()) + " data files");
+ ctx.Console.WriteDebug(kDebugTag, "project " + path + ": " + std::to_string(ctx.DataFileList.Count()) + " data files");
 
   // The report never replaces a file the run reads, however its name is spelled, and a report that
   // cannot be written at all is found before the run rather than after it.
@@ -129,7 +135,7 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
       if (e.FileStatus == fsUnreadable && !e.LoggerData.ErrorText.empty()) err << " (" << e.LoggerData.ErrorText << ")";
       err << "\n";
     }
-    console.WriteDebug(kDebugTag, "data file " + std::to_string(i + 1) + (e.Enabled ? "" : " (disabled)") + ": " +
+    ctx.Console.WriteDebug(kDebugTag, "data file " + std::to_string(i + 1) + (e.Enabled ? "" : " (disabled)") + ": " +
                                       FileStatusText(e.FileStatus) + ": " + ctx.DataFileList.Path(i));
   }
 
@@ -138,7 +144,7 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
     TTextReportInfo info;
     info.ProjectName = state.ProjectName();
     info.ReportFileName = reportFile.empty() || reportFile == "-" ? "" : ExtractFileName(reportFile);
-    info.UserName = UserName();
+    info.UserName = app.Platform().UserName();
     info.Now = c.Now();
     info.Release = QVSRelease();
     report = TextSummaryReport(c, info);
@@ -152,26 +158,32 @@ int RunProject(const TRunOptions& o, std::ostream& out, std::ostream& err) {
   std::signal(SIGINT, SIG_DFL);
   gHaltFlag = nullptr;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  console.WriteDebug(kDebugTag, Format("run %s after %1.3f s", {ctx.Halted ? "halted" : "completed", took.count()}));
+  ctx.Console.WriteDebug(kDebugTag, Format("run %s after %1.3f s", {ctx.Halted ? "halted" : "completed", took.count()}));
 
+  bool reportWritten = true;
+  std::string reportTarget = noReport || report.empty() ? "none" : reportToFile ? ExpandFileName(reportFile) : "standard output";
   if (!report.empty()) {
-    if (reportFile.empty() || reportFile == "-") {
+    if (!reportToFile) {
       if (!quiet) out << "\n" << report << std::flush;
       if (!out) {
         err << "qvs-cli run: cannot write the report to standard output\n";
-        return kExitReportNotWritten;
+        reportWritten = false;
       }
     } else {
       out.flush();  // the report file may be this program's own standard output
       if (const std::string error = WriteWholeFile(reportFile, report, inputs); !error.empty()) {
         err << "qvs-cli run: cannot write the report to " << reportFile << ": " << error << "\n";
-        return kExitReportNotWritten;
+        reportWritten = false;
+      } else if (!quiet) {
+        err << "qvs-cli run: report written to " << reportFile << "\n";
       }
-      if (!quiet) err << "qvs-cli run: report written to " << reportFile << "\n";
     }
+    if (!reportWritten) reportTarget += " (not written)";
   }
-  if (!ctx.Halted) return kExitOK;
-  return gInterrupted.load() ? kExitHalted : kExitStopped;
+  if (ctx.Halted) return gInterrupted.load() ? kExitHalted : kExitStopped;
+  // The audit trail of the run: who, which project, which files exactly, where the report went.
+  app.AddInfo(RunEntryText({path, app.Platform().UserName(), reportTarget, RunDataFiles(ctx)}));
+  return reportWritten ? kExitOK : kExitReportNotWritten;
 }
 
 }  // namespace
@@ -190,7 +202,7 @@ void AddRunCommand(CLI::App& cli, TCommandIO& io) {
                             ->type_name("NAME");
   SetAction(*run, io, [o, locale, &io] {
     o->LocaleGiven = locale->count() > 0;
-    return RunProject(*o, io.Out, io.Err);
+    return RunProject(*o, io);
   });
 }
 

@@ -19,10 +19,10 @@ Operator (open projects, run), Supervisor (also change projects and settings, ma
 Administrator, Diagnostics. A user can give other users only levels below its own, and can edit or
 delete only users below its own level. Every command here needs --user NAME (before 'users').
 
-The users live in a master access file that workstations may share (QVS_ACCESS_MASTER; default
-/var/lib/Kestova/Master.acf, or QVS_COMMON_DATA_DIR + "Kestova/Master.acf") and in a local copy
-(QVS_ACCESS_LOCAL; default ~/.local/share/Kestova/Local.acf); a change is saved to both. While one
-workstation changes users, the others get "User file is in use elsewhere".
+The users live in a master access file that workstations may share (the setting
+AccessMasterPasswordFile, by default /var/lib/Kestova/Master.acf) and in a local copy
+(~/.local/share/Kestova/Local.acf); QVS_ACCESS_MASTER and QVS_ACCESS_LOCAL name other files. A change
+is saved to both. While one workstation changes users, the others get "User file is in use elsewhere".
 
 Passwords are never arguments: the password of --user comes from QVS_PASSWORD, a new password from
 QVS_NEW_PASSWORD; otherwise both are read from standard input (asked for without echo on a terminal,

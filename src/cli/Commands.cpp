@@ -19,8 +19,10 @@ using TAddCommand = void (*)(CLI::App& cli, TCommandIO& io);
 // Every command of qvs-cli, in alphabetical order (the order of `qvs-cli --help`).
 const TAddCommand kCommands[] = {
     AddInspectCommand,
+    AddLogCommand,
     AddProjectCommand,
     AddRunCommand,
+    AddSettingsCommand,
     AddSimulateCommand,
     AddUsersCommand,
 };
@@ -31,6 +33,8 @@ const char* const kProgramText =
     "loggers' error against the reference, and reports the results.";
 
 const char* const kProgramFooter =
+    "The commands run, log and settings start and stop the workstation as the desktop program does\n"
+    "(settings, startup log, event log; see 'qvs-cli settings --help' for where they live).\n"
     "Run 'qvs-cli <command> --help' for the options of a command.\n"
     "Where a workstation has users, 'run' needs Operator access and the commands that change a project\n"
     "or the settings need Supervisor access: give --user NAME before the command, with the password in\n"
@@ -126,6 +130,7 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::istream& in, 
   TCliAccess access(in);
   TCommandIO io{out, err};
   io.Access = &access;
+  io.Arguments = arguments;
   CLI::App cli;
   AddAllCommands(cli, io);
 

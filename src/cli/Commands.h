@@ -44,6 +44,8 @@ struct TCommandIO {
   int ExitStatus = kExitOK;
   // The workstation's users and the --user logged in; checked before every action (CliAccess.h).
   TCliAccess* Access = nullptr;
+  // The arguments after the program's name, as given (for the startup log).
+  std::vector<std::string> Arguments;
 };
 
 // A usage error found by an action after parsing (a bad combination of values, a value out of range).
@@ -75,8 +77,10 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io);
 
 // The registration functions of the commands, in alphabetical order.
 void AddInspectCommand(CLI::App& cli, TCommandIO& io);
+void AddLogCommand(CLI::App& cli, TCommandIO& io);
 void AddProjectCommand(CLI::App& cli, TCommandIO& io);
 void AddRunCommand(CLI::App& cli, TCommandIO& io);
+void AddSettingsCommand(CLI::App& cli, TCommandIO& io);
 void AddSimulateCommand(CLI::App& cli, TCommandIO& io);
 void AddUsersCommand(CLI::App& cli, TCommandIO& io);
 

@@ -1,5 +1,8 @@
 #include "core/StartupLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -38,11 +41,20 @@ bool TStartupLog::CreateFile(const std::string& folder) {
     if (!Folder.empty() && Folder.back() != '/') Folder += '/';
     std::error_code ec;
     std::filesystem::create_directories(Folder, ec);
-    name = Folder + "QVS Startup Log " + FormatDateTime("yyyy-mm-dd hh-nn-ss", Clock(), Settings) + ".txt";
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(std::strerror(errno));
-    Path = name;
-    return true;
+    // A second start within the same second gets a file of its own ("..._2.txt") rather than
+    // emptying the first one's.
+    const std::string stem = Folder + "QVS Startup Log " + FormatDateTime("yyyy-mm-dd hh-nn-ss", Clock(), Settings);
+    for (int n = 1; n < 1000; ++n) {
+      name = stem + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".txt";
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        ::close(fd);
+        Path = name;
+        return true;
+      }
+      if (errno != EEXIST) throw std::runtime_error(std::strerror(errno));
+    }
+    throw std::runtime_error("too many startup logs in one second");
   } catch (const std::exception& e) {
     Record("CreateStartupLog (" + name + ")", e.what());
     return false;

@@ -1,0 +1,162 @@
+// qvs-cli settings: show and change the workstation's settings ("QVS.CFG") by key name.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
+#include "cli/Commands.h"
+#include "cli/Workstation.h"
+#include "core/StreamConsole.h"
+#include "core/TextForms.h"
+#include "project/Settings.h"
+#include "reference/Levenshtein.h"
+
+namespace qvs::cli {
+namespace {
+
+const char* const kText = R"(Shows and changes the workstation's settings: everything that belongs to the workstation rather
+than to a project (company, folders, histories, reference correction coefficients, report margins,
+header and footer pictures, access rules, window layout). 'settings keys' lists every key with what
+it takes. Changes are saved as the program closes, atomically; a value that does not fit its key
+is refused and nothing is written.
+)";
+
+const char* const kExitStatusChange =
+    "Exit status: 0 done; 1 bad options, an unknown key or a value refused (nothing is written then);\n"
+    "2 the settings could not be saved.";
+const char* const kExitStatusRead = "Exit status: 0 done; 1 bad options or an unknown key.";
+
+struct TSettingsOptions {
+  std::string Key;
+  std::vector<std::string> Values;
+  TWorkstationOptions Workstation;
+};
+
+[[noreturn]] void UnknownKey(const std::string& name) {
+  const std::string typed = UpperCase(name);
+  std::vector<std::string> nearest;
+  int best = static_cast<int>(std::max<std::size_t>(2, typed.size() / 4)) + 1;
+  for (const TSettingKey& k : SettingKeys()) {
+    const std::string key = UpperCase(k.Name);
+    const int d =
+        std::min(LevenshteinDistance(typed, key), LevenshteinDistance(typed, key.substr(0, typed.size())) + 1);
+    if (d < best) nearest.clear(), best = d;
+    if (d == best) nearest.push_back(k.Name);
+  }
+  std::string hint;
+  for (std::size_t i = 0; i < nearest.size() && i < 3; ++i) hint += (i ? " or " : "; did you mean ") + nearest[i];
+  throw EUsage("unknown setting '" + name + "'" + (hint.empty() ? "" : hint + "?") +
+               " ('qvs-cli settings keys' lists them)");
+}
+
+const TSettingKey& KeyNamed(const std::string& name) {
+  const TSettingKey* key = FindSettingKey(name);
+  if (!key) UnknownKey(name);
+  return *key;
+}
+
+bool IsList(const TSettingKey& k) { return k.Kind == TSettingKind::Lines || k.Kind == TSettingKind::History; }
+
+// "Key = value", or for lists "Key =" and one indented line per item.
+void PrintKey(std::ostream& out, const TProgramSettings& s, const TSettingKey& k) {
+  const std::string value = SettingValueText(s, k.Name).value_or("");
+  if (!IsList(k)) {
+    out << k.Name << " = " << ShownText(value) << "\n";
+    return;
+  }
+  out << k.Name << " =" << (value.empty() ? " (empty)" : "") << "\n";
+  std::size_t start = 0;
+  while (!value.empty() && start <= value.size()) {
+    const std::size_t end = value.find('\n', start);
+    out << "    " << ShownText(value.substr(start, end == std::string::npos ? std::string::npos : end - start)) << "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+int Show(const TSettingsOptions& o, const TCommandIO& io) {
+  TStreamConsole console(io.Out, io.Err);
+  TWorkstation workstation(console, io, o.Workstation);
+  const TProgramSettings& s = workstation.App().Settings();
+  io.Out << "Settings file: " << workstation.App().Folders().SettingsFile() << "\n";
+  for (const TSettingKey& k : SettingKeys()) PrintKey(io.Out, s, k);
+  return kExitOK;
+}
+
+int Get(const TSettingsOptions& o, const TCommandIO& io) {
+  const TSettingKey& key = KeyNamed(o.Key);
+  TStreamConsole console(io.Out, io.Err);
+  TWorkstation workstation(console, io, o.Workstation);
+  const std::string value = SettingValueText(workstation.App().Settings(), key.Name).value_or("");
+  io.Out << ShownText(value, value.size() + 1);
+  if (!value.empty()) io.Out << "\n";
+  return kExitOK;
+}
+
+int Set(const TSettingsOptions& o, const TCommandIO& io) {
+  const TSettingKey& key = KeyNamed(o.Key);
+  // Refused before the workstation is touched, so a refused value writes nothing at all.
+  {
+    TProgramSettings trial;
+    std::string error;
+    if (!SetSettingValue(trial, key.Name, o.Values, error)) throw EUsage(error);
+  }
+  TStreamConsole console(io.Out, io.Err);
+  TWorkstation workstation(console, io, o.Workstation);
+  TApplication& app = workstation.App();
+  std::string error;
+  if (!SetSettingValue(app.Settings(), key.Name, o.Values, error)) {
+    app.SaveSettingsAtShutdown = false;
+    throw EUsage(error);
+  }
+  PrintKey(io.Out, app.Settings(), key);
+  app.Stop();
+  // The save happens as the program closes; say so when it failed (the startup log has the details).
+  if (!app.SettingsSaved()) {
+    io.Err << "qvs-cli settings set: the settings could not be saved in " << app.Folders().SettingsFile() << ": "
+           << app.SettingsSaveError() << "\n";
+    return kExitFailed;
+  }
+  return kExitOK;
+}
+
+int Keys(const TCommandIO& io) {
+  std::size_t width = 0;
+  for (const TSettingKey& k : SettingKeys()) width = std::max(width, k.Name.size());
+  for (const TSettingKey& k : SettingKeys())
+    io.Out << k.Name << std::string(width + 2 - k.Name.size(), ' ') << k.Accepts() << "\n";
+  return kExitOK;
+}
+
+}  // namespace
+
+void AddSettingsCommand(CLI::App& cli, TCommandIO& io) {
+  auto o = std::make_shared<TSettingsOptions>();
+  CLI::App* settings = AddCommand(cli, "settings", "show and change the workstation's settings",
+                                  std::string(kText) + "\n" + kWorkstationHelp, "");
+
+  CLI::App* show = AddCommand(*settings, "show", "print every setting", "", kExitStatusRead);
+  AddWorkstationOptions(*show, o->Workstation);
+  SetAction(*show, io, [o, &io] { return Show(*o, io); });
+
+  CLI::App* get = AddCommand(*settings, "get", "print one setting's value (lists one item per line)", "", kExitStatusRead);
+  get->add_option("KEY", o->Key, "the setting's name (letter case ignored)")->required();
+  AddWorkstationOptions(*get, o->Workstation);
+  SetAction(*get, io, [o, &io] { return Get(*o, io); });
+
+  CLI::App* set = AddCommand(
+      *settings, "set", "change one setting",
+      "Lists take one VALUE per item (none empties the list); other keys exactly one. Flags take 1/0,\n"
+      "yes/no, true/false or on/off; numbers use \".\"; times of day hh:nn[:ss]; dates yyyy-mm-dd.",
+      kExitStatusChange);
+  set->add_option("KEY", o->Key, "the setting's name (letter case ignored)")->required();
+  set->add_option("VALUE", o->Values, "the new value");
+  AddWorkstationOptions(*set, o->Workstation);
+  SetAction(*set, io, [o, &io] { return Set(*o, io); });
+
+  CLI::App* keys = AddCommand(*settings, "keys", "list every setting with what it takes", "", "Exit status: 0 done.");
+  SetAction(*keys, io, [&io] { return Keys(io); });
+}
+
+}  // namespace qvs::cli
