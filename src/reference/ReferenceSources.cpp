@@ -278,8 +278,10 @@ bool ReadReferenceFromLog(TQVSContext& ctx, TReferenceSampleLog* log, TDateTime 
       lastTime = stamp;
     }
     ++line;
-    if (line < last && line % 10 == 0 && PollHalt(ctx)) return false;
-  } while (line < last);
+    if (line <= last && line % 10 == 0 && PollHalt(ctx)) return false;
+    // The line the search gives for end + 1 minute is the last one before that time, so it is read
+    // too: when the recording stopped inside the interval it is the last reading there is.
+  } while (line <= last);
 
   if (n < 2) {
     ReportProcessingError(ctx, "No reference samples for test interval found in log", kNoLogSamplesHelp);

@@ -102,9 +102,9 @@ TEST(ReferenceRecord, ARunOnTheRecordedLogUsesExactlyTheRecordedReadings) {
   ASSERT_EQ(r.Status, kExitOK) << r.Out << r.Err;
   const auto row = ReferenceRow(r.Out);
   ASSERT_GE(row.size(), 10u) << r.Out;
-  // The run reads the log's lines from the last one before its start - 1 minute up to, not
-  // including, the last one before its end + 1 minute: here every reading but the log's last line.
-  const std::vector<double> used(readings.begin(), readings.end() - 1);
+  // The run reads the log's lines from the last one before its start - 1 minute up to the last one
+  // before its end + 1 minute: here every reading, the log's last line included.
+  const std::vector<double> used(readings.begin(), readings.end());
   // Reference, Log, Samples, From (2 words), To (2), Min, Max, Range, Below, Above, Mean, ...
   const auto [low, high] = std::minmax_element(used.begin(), used.end());
   const double mean = std::accumulate(used.begin(), used.end(), 0.0) / static_cast<double>(used.size());

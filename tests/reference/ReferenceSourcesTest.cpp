@@ -158,14 +158,13 @@ TEST_F(ReferenceSources, TheRecordedLogGivesItsReadingsAroundTheInterval) {
   ReadTemperatureReference(Ctx, &log);
   EXPECT_TRUE(Errors().empty()) << OutputText();
   ExpectDescriptions(TRef(), "Log", "QVS reference log file");
-  // From the last reading before start - 1 minute up to the reading before the last one before
-  // end + 1 minute.
+  // From the last reading before start - 1 minute up to the last one before end + 1 minute.
   const TSampleRecord& s = TRef().Series;
-  ASSERT_EQ(s.Count(), 52);
+  ASSERT_EQ(s.Count(), 53);
   EXPECT_EQ(s[0], 7.0);
-  EXPECT_EQ(s[51], 58.0);
+  EXPECT_EQ(s[52], 59.0);
   EXPECT_NEAR(s.StartTime, Noon - 75 * kOneSecond, 1e-8);
-  EXPECT_NEAR(s.SamplePeriod, (1530 * kOneSecond + kOneMillisecond) / 51, 1e-10);
+  EXPECT_NEAR(s.SamplePeriod, (1560 * kOneSecond + kOneMillisecond) / 52, 1e-10);
   EXPECT_TRUE(Console.HasOutput("Reading temperature reference data from log"));
 }
 
@@ -181,7 +180,8 @@ TEST_F(ReferenceSources, TheRecordedLogNeedsTwoReadingsAndReadsOtherTextAsZero) 
   log.Add(Noon + 2 * kOneMinute, 'R', "22.000;Reference ID,HART 1");
   Ctx.Halted = false;
   ASSERT_TRUE(ReadReferenceFromLog(Ctx, &log, Noon, Noon + kOneHour, s));
-  EXPECT_EQ(s.Values, (std::vector<float>{21.0f, 0.0f}));  // the line below the last is not read
+  // The log's last line is read too: a recording that stopped inside the interval keeps its last reading.
+  EXPECT_EQ(s.Values, (std::vector<float>{21.0f, 0.0f, 22.0f}));
 }
 
 TEST_F(ReferenceSources, WithoutALogTheRecordedKindIsAClearError) {

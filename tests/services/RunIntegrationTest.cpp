@@ -274,11 +274,11 @@ TEST_F(SimulatedRun, TheRecordedReferenceLogAsTemperatureReference) {
 
   // Lines before loggersStart - 1 min: 5 s + k * 30 s < 4 min, so the last is the entry written after
   // reading k = 7, and the first reading read is k = 8. Lines before loggersEnd + 1 min: 5 s + k * 30 s
-  // < 5 min + 239 min + 1 min, the last is reading k = 489; it is not read.
+  // < 5 min + 239 min + 1 min, the last is reading k = 489, the last one read.
   const TReferenceRecord& ref = ctx.Results.Temperature.Reference;
-  ASSERT_EQ(ref.Series.Count(), 488 - 8 + 1);
+  ASSERT_EQ(ref.Series.Count(), 489 - 8 + 1);
   EXPECT_FLOAT_EQ(ref.Series.Values.front(), 20.008f);
-  EXPECT_FLOAT_EQ(ref.Series.Values.back(), 20.488f);
+  EXPECT_FLOAT_EQ(ref.Series.Values.back(), 20.489f);
   EXPECT_NEAR(ref.Series.StartTime, recordingStart + (5 + 8 * 30) * kOneSecond, 1e-8);
   EXPECT_NEAR(ref.Series.SamplePeriod, 30 * kOneSecond, 1e-8);
   EXPECT_EQ(ref.ReferenceShortText, "Log");
