@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "Watchdog.h"
 #include "cli/Commands.h"
@@ -77,25 +78,10 @@ TEST_F(FilesAndTexts, AReportToANamedPipeNobodyReadsFailsAtOnce) {
 // the old report whole, and the message gives the system's reason.
 TEST_F(FilesAndTexts, AReportThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
   const std::string report = Dir.Write("report.txt", "the report of last week");
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const TCliResult r = Cli({"run", "-q", "--report", report, Project});
-    const std::string message = std::to_string(r.Status) + "|" + r.Err;
-    (void)!::write(fds[1], message.data(), message.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string message;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
+  const std::string message = test::RunWithFileSizeLimit(1000, [&] {
+    const TCliResult r = Cli({"run", "-q", "--no-pdf", "--report", report, Project});
+    return std::to_string(r.Status) + "|" + r.Err;
+  });
   EXPECT_EQ(message, std::to_string(kExitReportNotWritten) + "|qvs-cli run: cannot write the report to " + report +
                          ": File too large\n");
   EXPECT_EQ(test::ReadWholeFile(report), "the report of last week");

@@ -33,9 +33,9 @@ TEST_F(WorkstationCommands, AFreshWorkstationRunTwiceLogsStartupRunAndShutdownWi
   qvs::test::TTempFolder dir;
   const TDemoResult demo = WriteDemoProject(dir.File("demo"));
   const std::string report = dir.File("report.txt");
-  TCliResult r = Cli({"run", "-q", "--locale", "C", "--report", report, demo.ProjectFile});
+  TCliResult r = Cli({"run", "-q", "--no-pdf", "--locale", "C", "--report", report, demo.ProjectFile});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
-  r = Cli({"run", "-q", "--locale", "C", "--no-report", demo.ProjectFile});
+  r = Cli({"run", "-q", "--no-pdf", "--locale", "C", "--no-report", demo.ProjectFile});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
 
   EXPECT_TRUE(fs::exists(Station.SettingsFile()));
