@@ -70,6 +70,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 void AddAllCommands(CLI::App& cli, TCommandIO& io);
 
 // The registration functions of the commands, in alphabetical order.
+void AddGraphTestCommand(CLI::App& cli, TCommandIO& io);
 void AddInspectCommand(CLI::App& cli, TCommandIO& io);
 void AddLogCommand(CLI::App& cli, TCommandIO& io);
 void AddProjectCommand(CLI::App& cli, TCommandIO& io);
