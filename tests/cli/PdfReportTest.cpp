@@ -74,7 +74,7 @@ TEST_F(PdfReport, TheDemoRunWritesAValidPdfWithTheTitleBlockAndEmbeddedFonts) {
     EXPECT_EQ((*it)[1].str(), std::to_string(seen));
   }
   const auto info = Shell("pdfinfo " + Quoted(pdf));
-  EXPECT_NE(info.second.find("Title:          Kestova QVS Report"), std::string::npos) << info.second;
+  EXPECT_TRUE(std::regex_search(info.second, std::regex(R"(Title: +Kestova QVS Report\n)"))) << info.second;
   const auto fonts = Shell("pdffonts " + Quoted(pdf));
   EXPECT_EQ(fonts.first, 0);
   // Every font line says "yes" for embedded (the third flag column from the right).
@@ -116,7 +116,7 @@ TEST_F(PdfReport, AReadOnlyPdfOrAFolderInTheWayEndsWithTheReportStatusAndKeepsTh
   EXPECT_NE(r.Err.find("Unable to create report old.pdf (is the PDF file already open?)\n\nError: The file is read-only"),
             std::string::npos)
       << r.Err;
-  EXPECT_EQ(test::ReadWholeFile(old), "%PDF- last week");
+  EXPECT_EQ(qvs::test::ReadWholeFile(old), "%PDF- last week");
 
   Dir.Write("blocker", "x");
   r = Cli({"run", "-q", "--no-report", "--pdf", Dir.File("blocker/sub/r.pdf"), Project});
@@ -146,7 +146,7 @@ TEST_F(PdfReport, OpenHandsTheFileToTheDesktopsOpener) {
   const std::string pdf = Dir.File("r.pdf");
   TCliResult r = Cli({"run", "-q", "--no-report", "--open", "--pdf", pdf, Project});
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(test::ReadWholeFile(log), pdf);
+  EXPECT_EQ(qvs::test::ReadWholeFile(log), pdf);
   ::setenv("FAKE_OPEN_STATUS", "3", 1);
   r = Cli({"run", "-q", "--no-report", "--open", "--pdf", pdf, Project});
   ::unsetenv("FAKE_OPEN_STATUS");
@@ -167,7 +167,7 @@ TEST_F(PdfReport, OpenHandsTheFileToTheDesktopsOpener) {
 TEST_F(PdfReport, AFullDiskLeavesNoHalfWrittenReport) {
   const std::string pdf = Dir.File("out/r.pdf");
   std::filesystem::create_directory(Dir.File("out"));
-  const std::string message = test::RunWithFileSizeLimit(2000, [&] {
+  const std::string message = qvs::test::RunWithFileSizeLimit(2000, [&] {
     const TCliResult r = Cli({"run", "-q", "--no-report", "--pdf", pdf, Project});
     return std::to_string(r.Status) + "|" + r.Err;
   });
