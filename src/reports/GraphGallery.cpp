@@ -147,14 +147,14 @@ class TGallery {
     Single("Sixty days", "Humidity (%RH)", RoomSeries(6, kStart, 1.0 / 24, 60 * 24, 55, 8), TraceColour(6), false);
 
     TSampleRecord gaps = RoomSeries(7, kStart, 15.0 / 1440, 96, -18, 2);
-    for (int i = 30; i < 36; ++i) gaps.Values[static_cast<std::size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
-    gaps.Values[60] = std::numeric_limits<float>::infinity();
+    for (int i = 30; i < 36; ++i) gaps.Values.Mutable()[static_cast<std::size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+    gaps.Values.Mutable()[60] = std::numeric_limits<float>::infinity();
     Single("Freezer with a gap (NaN) and an infinite sample",
            "Temperature (\xC2\xB0"
            "C)",
            gaps, TraceColour(7), false);
     TSampleRecord flat = RoomSeries(8, kStart, 1.0 / 1440, 600, 0, 0);
-    for (float& v : flat.Values) v = 4.0f;
+    for (float& v : flat.Values.Mutable()) v = 4.0f;
     Single("All samples equal (the range widens to 0.01)",
            "Temperature (\xC2\xB0"
            "C)",
@@ -162,7 +162,7 @@ class TGallery {
 
     TSampleRecord spread = RoomSeries(9, kStart, 1.0 / 1440, 1440, 0, 0);
     for (int i = 0; i < spread.Count(); ++i)
-      spread.Values[static_cast<std::size_t>(i)] = static_cast<float>(0.3 + 0.1 * std::sin(i / 100.0));
+      spread.Values.Mutable()[static_cast<std::size_t>(i)] = static_cast<float>(0.3 + 0.1 * std::sin(i / 100.0));
     Single("Temperature - Spread Across Samples",
            "Temperature Spread (\xC2\xB0"
            "C)",
@@ -173,7 +173,7 @@ class TGallery {
     TSampleRecord error = reference;
     TNoise noise(77);
     for (int i = 0; i < error.Count(); ++i)
-      error.Values[static_cast<std::size_t>(i)] = static_cast<float>(0.05 * (reference[i] - 20) + 0.04 * noise.Next());
+      error.Values.Mutable()[static_cast<std::size_t>(i)] = static_cast<float>(0.05 * (reference[i] - 20) + 0.04 * noise.Next());
     double lo = reference[0], hi = reference[0], e = 0;
     for (int i = 0; i < reference.Count(); ++i) {
       lo = std::min(lo, reference[i]);
