@@ -25,7 +25,7 @@ void FillProject(TQVSContext& ctx, int loggers, int samples) {
       s->StartTime = start;
       s->SamplePeriod = period;
       s->Values.resize(static_cast<std::size_t>(samples));
-      for (float& v : s->Values) v = (s == &e->TemperatureSeries ? 21.0f : 55.0f) + noise(rng);
+      for (float& v : s->Values.Mutable()) v = (s == &e->TemperatureSeries ? 21.0f : 55.0f) + noise(rng);
     }
     ctx.DataFileList.AddEntry("/bench/logger" + std::to_string(i) + ".kv", std::move(e));
   }

@@ -105,7 +105,7 @@ void FillSeries(TQVSContext& ctx, int loggers, int samples) {
       s->StartTime = 46000.0 + (i % 30) * 2.0 / 86400.0;
       s->SamplePeriod = 60.0 / 86400.0;
       s->Values.resize(static_cast<std::size_t>(samples));
-      for (float& v : s->Values) v = (s == &e->TemperatureSeries ? 25.0f : 50.0f) + noise(rng);
+      for (float& v : s->Values.Mutable()) v = (s == &e->TemperatureSeries ? 25.0f : 50.0f) + noise(rng);
     }
     ctx.DataFileList.AddEntry("/bench/logger" + std::to_string(i) + ".kv", std::move(e));
   }
@@ -119,11 +119,10 @@ void BM_WindowStatistics32768(benchmark::State& state) {
   std::mt19937 rng(3);
   std::normal_distribution<float> noise(25.0f, 0.05f);
   for (int i = 0; i < kSamples; ++i) s.Add(noise(rng));
-  s.Statistics.LowerLimit = 24.9;
-  s.Statistics.UpperLimit = 25.1;
+  s.SetStatisticsLimits(24.9, 25.1);
   for (auto _ : state) {
     WindowStatistics(s, 1, kSamples);
-    benchmark::DoNotOptimize(s.Statistics.WindowedMean);
+    benchmark::DoNotOptimize(s.Statistics().WindowedMean);
   }
   SampleCounters(state, kSamples);
 }
@@ -134,7 +133,7 @@ void BM_LoggerStatistics(benchmark::State& state) {
   TQVSContext ctx{console};
   FillSeries(ctx, kLoggers, kSamples);
   for (auto _ : state) benchmark::DoNotOptimize(ComputeLoggerStatistics(ctx));
-  if (ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count < kSamples - 1) state.SkipWithError("empty windows");
+  if (ctx.DataFileList.Entry(0).TemperatureSeries.Statistics().Count < kSamples - 1) state.SkipWithError("empty windows");
   SampleCounters(state, 2.0 * kLoggers * kSamples);
 }
 BENCHMARK(BM_LoggerStatistics)->Unit(benchmark::kMillisecond);
@@ -143,11 +142,11 @@ void BM_PooledStatistics(benchmark::State& state) {
   TSilentConsole console;
   TQVSContext ctx{console};
   FillSeries(ctx, kLoggers, kSamples);
-  if (!ComputeLoggerStatistics(ctx) || ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count < kSamples - 1)
+  if (!ComputeLoggerStatistics(ctx) || ctx.DataFileList.Entry(0).TemperatureSeries.Statistics().Count < kSamples - 1)
     state.SkipWithError("no logger statistics");
   for (auto _ : state) {
     ComputePooledStatistics(ctx);
-    benchmark::DoNotOptimize(ctx.Results.Temperature.Pooled.Statistics.Mean);
+    benchmark::DoNotOptimize(ctx.Results.Temperature.Pooled.Statistics().Mean);
   }
   SampleCounters(state, 2.0 * kLoggers * kSamples);
 }

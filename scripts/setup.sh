@@ -11,6 +11,10 @@ packages=(
   p7zip-full                          # 7-Zip: the independent WinZip AES implementation of the tests
   libcli11-dev                        # one argument parser for every qvs-cli command
   locales                             # a comma-decimal locale for the tests (generated below)
+  man-db                              # 'man qvs-cli' reads the installed manual page
+  libcairo2-dev                       # report pages: PDF and PNG output, font metrics (with fontconfig)
+  fonts-wine fonts-dejavu-core        # the Tahoma-metric report font, and the fallback font
+  qpdf poppler-utils                  # the tests check the PDFs and read their text back
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <ostream>
@@ -21,6 +22,8 @@
 #include "core/Version.h"
 #include "project/Project.h"
 #include "reports/TextReport.h"
+#include "project/EventLog.h"
+#include "services/RecordedLogReference.h"
 #include "services/StandardRunServices.h"
 
 namespace qvs::cli {
@@ -50,6 +53,7 @@ struct TRunOptions {
   bool Status = false;
   bool Debug = false;
   bool NoReport = false;
+  std::string SampleLog;
   TWorkstationOptions Workstation;
 };
 
@@ -97,12 +101,26 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
   console.LogDebugEvents = debug;
   if (localeGiven && !LocaleExists(locale))
     throw EUsage("--locale: there is no locale '" + locale + "' on this system ('locale -a' lists them)");
+  // Another folder's reference sample log (one copied from the recording machine) instead of the
+  // workstation's. Declared before the workstation, so that the run services never outlive it.
+  std::unique_ptr<TEventLogFile> sampleLog;
+  std::unique_ptr<TRecordedLogReference> recorded;
+  if (!o.SampleLog.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.SampleLog, ec))
+      throw EUsage("--sample-log: there is no folder " + o.SampleLog);
+    TEventLogOptions logOptions;
+    logOptions.OnProblem = [&err](const std::string& text) { err << "qvs-cli run: " << text << "\n"; };
+    sampleLog = TEventLogFile::OpenEventLog(o.SampleLog, kSampleLogPrefix, kEventLogMaxLines, false, logOptions);
+    if (sampleLog) recorded = std::make_unique<TRecordedLogReference>(*sampleLog);
+  }
   // The run uses the workstation's settings and logs, and leaves its entry in the event log.
   TWorkstation workstation(console, io, o.Workstation, debug,
                            localeGiven ? TFormatSettings::FromLocale(locale) : TFormatSettings::FromLocale());
   TApplication& app = workstation.App();
   TQVSContext& ctx = app.Context();
   TStandardRunServices& services = app.RunServices();
+  if (recorded) services.ReferenceLog = recorded.get();
   if (!quiet) out << "qvs-cli " << QVSVersion() << "\n";
   DebugFormatSettings(ctx.Console, localeGiven ? locale : "", ctx.FormatSettings);
 
@@ -195,6 +213,9 @@ void AddRunCommand(CLI::App& cli, TCommandIO& io) {
   run->add_option("--report", o->ReportFile, "write the report to FILE instead of standard output\n(\"-\" for standard output)")
       ->type_name("FILE");
   run->add_flag("--no-report", o->NoReport, "run without writing a report");
+  run->add_option("--sample-log", o->SampleLog,
+                  "read the recorded reference (RefTSource=log) from the reference sample\nlog in this folder instead of the workstation's")
+      ->type_name("DIR");
   run->add_flag("-q,--quiet", o->Quiet, "print nothing but errors (the exit status tells the outcome)");
   run->add_flag("--status", o->Status, "show the status texts of the run on standard error");
   run->add_flag("--debug", o->Debug, "include debug lines in the output");

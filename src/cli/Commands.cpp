@@ -16,9 +16,11 @@ using TAddCommand = void (*)(CLI::App& cli, TCommandIO& io);
 
 // Every command of qvs-cli, in alphabetical order (the order of `qvs-cli --help`).
 const TAddCommand kCommands[] = {
+    AddDocsCommands,
     AddInspectCommand,
     AddLogCommand,
     AddProjectCommand,
+    AddReferenceCommand,
     AddRunCommand,
     AddSettingsCommand,
     AddSimulateCommand,

@@ -70,9 +70,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
 void AddAllCommands(CLI::App& cli, TCommandIO& io);
 
 // The registration functions of the commands, in alphabetical order.
+// help-man and help-completion: hidden; the build writes the manual page and completion with them.
+void AddDocsCommands(CLI::App& cli, TCommandIO& io);
 void AddInspectCommand(CLI::App& cli, TCommandIO& io);
 void AddLogCommand(CLI::App& cli, TCommandIO& io);
 void AddProjectCommand(CLI::App& cli, TCommandIO& io);
+void AddReferenceCommand(CLI::App& cli, TCommandIO& io);
 void AddRunCommand(CLI::App& cli, TCommandIO& io);
 void AddSettingsCommand(CLI::App& cli, TCommandIO& io);
 void AddSimulateCommand(CLI::App& cli, TCommandIO& io);

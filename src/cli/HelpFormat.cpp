@@ -44,7 +44,7 @@ std::string OptionSynopsis(const CLI::Option& option) {
   std::string names = option.get_name(false, true);
   for (std::size_t at = names.find(','); at != std::string::npos; at = names.find(',', at + 2))
     names.replace(at, 1, ", ");
-  if (option.get_type_size() != 0) names += " " + TypeName(option);
+  if (option.get_type_size() != 0 && !TypeName(option).empty()) names += " " + TypeName(option);
   return names;
 }
 
@@ -77,7 +77,8 @@ std::string THelpFormatter::make_help(const CLI::App* app, std::string name, CLI
     out << "\n" << group << ":\n";
     for (const CLI::Option* o : options) Row(out, OptionSynopsis(*o), o->get_description());
   }
-  const auto commands = app->get_subcommands({});
+  // Commands without a group (the documentation writers the build runs) are not listed.
+  const auto commands = app->get_subcommands([](const CLI::App* c) { return !c->get_group().empty(); });
   if (!commands.empty()) {
     out << "\nCommands:\n";
     for (const CLI::App* c : commands) Row(out, c->get_name(), c->get_description());

@@ -26,6 +26,20 @@ enum TFileStatus : std::uint8_t {
   fsUnreadable = 7,
 };
 
+// What a data file was when its entry's logger data were read from it, and the PC's offset from
+// universal time then (the loaded local times depend on it). While a file still shows the same
+// identity the data read from it stand, and a run uses them instead of reading the file again.
+struct TLoadedFileIdentity {
+  bool Known = false;
+  std::uint64_t Device = 0, Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedSeconds = 0, ModifiedNanoseconds = 0;
+  std::int64_t ChangedSeconds = 0, ChangedNanoseconds = 0;  // status change: set by every write
+  double UTCOffsetDays = 0;
+
+  bool operator==(const TLoadedFileIdentity&) const = default;
+};
+
 // One data file entry of the project.
 class TQVSDataSet {
  public:
@@ -39,6 +53,8 @@ class TQVSDataSet {
   std::int32_t TemperatureFirst = 0, TemperatureLast = 0;  // 1-based window range
   TSampleRecord HumiditySeries;
   std::int32_t HumidityFirst = 0, HumidityLast = 0;
+  // The file the logger data were read from, when they were read from a file that is known.
+  TLoadedFileIdentity LoadedFrom;
 
   bool HasTemperature() const { return TemperatureSeries.Count() > 0; }
   bool HasHumidity() const { return HumiditySeries.Count() > 0; }

@@ -1,7 +1,10 @@
 #include "core/Processing.h"
 
 #include <exception>
+#include <future>
+#include <system_error>
 
+#include "core/FileStatus.h"
 #include "core/Format.h"
 #include "core/Statistics.h"
 #include "core/TextForms.h"
@@ -96,8 +99,34 @@ bool SummaryIntervalMeetsData(TQVSContext& ctx) {
   return true;
 }
 
+// The files are taken in list order. When the services read files independently, the next file to
+// read is read on another thread while one is taken in; a read is put into its entry only in the
+// entry's turn, so the output keeps the list's order and a halt or an error leaves later entries
+// as they were (a read ahead is then waited for and dropped).
 void ReadDataFiles(TQVSContext& ctx) {
   TDataFileList& list = ctx.DataFileList;
+  const bool ahead = ctx.Services && ctx.Services->ReadsConcurrently();
+  // Data the file check read stand while the file is as it was then: each file is read once.
+  const auto needsReading = [&list](int i) {
+    const TQVSDataSet& e = list.Entry(i);
+    return e.Enabled && e.FileStatus != fsUnreadable && !LoadedDataCurrent(list.Path(i), e);
+  };
+  // Without a thread to spare the file is read in its turn.
+  const auto startReading = [&ctx, &list](int i) -> std::future<TDataFileRead> {
+    TDataFileRead read;
+    read.Data = list.Entry(i).LoggerData;  // the samples are shared, not copied
+    try {
+      return std::async(std::launch::async,
+                        [services = ctx.Services, path = list.Path(i), read = std::move(read)]() mutable {
+                          ReadDataFile(services, path, read);
+                          return std::move(read);
+                        });
+    } catch (const std::system_error&) {
+      return {};
+    }
+  };
+  std::future<TDataFileRead> next;
+  int nextIndex = -1;
   for (int i = 0; i < list.Count(); ++i) {
     TQVSDataSet& entry = list.Entry(i);
     if (entry.Enabled) {
@@ -109,7 +138,24 @@ void ReadDataFiles(TQVSContext& ctx) {
         ReportProcessingError(ctx, Format("Error reading data file %s\r%s", {name, entry.LoggerData.ErrorText}), 1315);
         return;
       }
-      const bool loaded = ctx.Services && ctx.Services->LoadDataFile(list.Path(i), entry.LoggerData);
+      std::future<TDataFileRead> current;
+      if (nextIndex == i) {
+        current = std::move(next);
+        nextIndex = -1;
+      } else if (needsReading(i) && ahead) {
+        current = startReading(i);
+      }
+      if (ahead && nextIndex < 0) {
+        int j = i + 1;
+        while (j < list.Count() && !list.Entry(j).Enabled) ++j;
+        if (j < list.Count() && needsReading(j)) {
+          next = startReading(j);
+          nextIndex = j;
+        }
+      }
+      bool loaded = true;
+      if (current.valid()) loaded = TakeDataFileRead(entry, current.get());
+      else if (needsReading(i)) loaded = LoadDataFileEntry(ctx, list.Path(i), entry);
       if (!loaded) {
         const std::string why = ctx.Services ? entry.LoggerData.ErrorText : std::string("no data file reader");
         ReportProcessingError(ctx, Format("Error reading data file %s\r%s", {name, why}), 1315);

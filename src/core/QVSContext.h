@@ -80,6 +80,9 @@ class TRunServices {
   virtual bool IsDataFile(const std::string& path) = 0;
   // Loads the file into the logger data; false with data.ErrorText set when it may not be used.
   virtual bool LoadDataFile(const std::string& path, TLoggerData& data) = 0;
+  // Whether LoadDataFile may read several files at once, each into its own logger data, on
+  // threads of its caller's.
+  virtual bool ReadsConcurrently() const { return false; }
   // Fill the quantity's reference record from the selected source; failures go through
   // ReportProcessingError.
   virtual void ReadTemperatureReference(TQVSContext& ctx) = 0;

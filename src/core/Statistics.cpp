@@ -373,8 +373,7 @@ constexpr TQuantity kTemperature{true};
 constexpr TQuantity kHumidity{false};
 
 void SetLimits(TSampleRecord& s, const TQVSContext& ctx, const TQuantity& q) {
-  s.Statistics.UpperLimit = q.UpperLimit(ctx);
-  s.Statistics.LowerLimit = q.LowerLimit(ctx);
+  s.SetStatisticsLimits(q.LowerLimit(ctx), q.UpperLimit(ctx));
 }
 
 void ClearSeries(TSampleRecord& s, TDateTime start, double period) {
@@ -507,6 +506,26 @@ void CrossLoggerSeries(TQVSContext& ctx, const TQuantity& q) {
       const std::int32_t n = s->Count();
       const float* v = s->Values.data();
       NearestIndexes(*s, t, m, index.data());
+      // A logger sampling at the step period gives consecutive samples for a block's steps: they
+      // are then taken without the checks, in the same order and with the same arithmetic.
+      const std::int32_t j0 = index[0];
+      std::uint32_t apart = 0;  // any bit set: some step's sample is not j0 + k
+      for (std::size_t k = 0; k < m; ++k)
+        apart |= (static_cast<std::uint32_t>(index[k]) - static_cast<std::uint32_t>(k)) ^ static_cast<std::uint32_t>(j0);
+      if (apart == 0 && j0 >= 0 && static_cast<std::int64_t>(j0) + static_cast<std::int64_t>(m) <= n) {
+        const float* w = v + j0;
+        for (std::size_t k = 0; k < m; ++k) {
+          const double x = w[k];
+          const double d = x - shift[k];
+          total[k] += x;
+          sum[k] += d;
+          squares[k] += d * d;
+          minimum[k] = std::min(minimum[k], x);
+          maximum[k] = std::max(maximum[k], x);
+          ++count[k];
+        }
+        continue;
+      }
       for (std::size_t k = 0; k < m; ++k) {
         const std::int32_t j = index[k];
         if (j < 0 || j >= n) continue;
@@ -556,11 +575,11 @@ bool LoggerStatistics(TQVSContext& ctx, TQVSDataSet& e, const TQuantity& q) {
   q.Last(e) = last;
   SetLimits(s, ctx, q);
   WindowStatistics(s, first, last);
-  if (s.Statistics.ErrorText.empty()) return true;
+  if (s.Statistics().ErrorText.empty()) return true;
   ReportProcessingError(ctx,
                         Format(q.IsTemperature ? "Unable to calculate temperature stats for logger %s: %s"
                                                : "Unable to calculate humidity stats for logger %s: %s",
-                               {e.LoggerData.FormattedSerialNumber, s.Statistics.ErrorText}),
+                               {e.LoggerData.FormattedSerialNumber, s.Statistics().ErrorText}),
                         0);
   return false;
 }
@@ -572,7 +591,7 @@ void Extremes(TQVSContext& ctx, const TQuantity& q) {
   for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
     TQVSDataSet& e = ctx.DataFileList.Entry(i);
     if (!q.Uses(e)) continue;
-    const TStatisticsRecord& s = q.Series(e).Statistics;
+    const TStatisticsRecord& s = q.Series(e).Statistics();
     if (!any) {
       x.HighestMaximum = x.LowestMaximum = s.Maximum;
       x.HighestMinimum = x.LowestMinimum = s.Minimum;
@@ -603,7 +622,7 @@ void Pooled(TQVSContext& ctx, const TQuantity& q) {
     if (first <= last) segments.push_back({s.Values.data() + (first - 1), static_cast<std::int64_t>(last) - first + 1});
   }
   SetLimits(pooled, ctx, q);
-  detail::SegmentStatistics(segments, 1, pooled.Statistics, true, true, true);
+  detail::SegmentStatistics(segments, 1, pooled.StatisticsToRefill(), true, true, true);
 }
 
 void ReferenceStatistics(TQVSContext& ctx, const TQuantity& q) {
@@ -698,7 +717,7 @@ void PlotRange(TQVSContext& ctx, const TQuantity& q) {
 
 void WholeSeriesStatistics(TSampleRecord& series) {
   const detail::TSegment<float> all{series.Values.data(), series.Count()};
-  detail::SegmentStatistics(std::span(&all, 1), 0, series.Statistics, true, true, true);
+  detail::SegmentStatistics(std::span(&all, 1), 0, series.StatisticsToRefill(), true, true, true);
 }
 
 void WindowStatistics(TSampleRecord& series, std::int32_t first, std::int32_t last) {
@@ -711,7 +730,7 @@ void WindowStatistics(TSampleRecord& series, std::int32_t first, std::int32_t la
     if (from <= to) segments.push_back({series.Values.data() + (from - 1), to - from + 1});
     if (b > n) segments.push_back({nullptr, b - std::max(a, n + 1) + 1});
   }
-  detail::SegmentStatistics(segments, first, series.Statistics, true, true, true);
+  detail::SegmentStatistics(segments, first, series.StatisticsToRefill(), true, true, true);
 }
 
 std::pair<std::int32_t, std::int32_t> SummaryWindowIndexes(const TSampleRecord& series, TDateTime windowStart,
@@ -732,10 +751,10 @@ std::pair<std::int32_t, std::int32_t> SummaryWindowIndexes(const TSampleRecord& 
 void RebuildSeries(TQVSDataSet& entry) {
   const TLoggerData& d = entry.LoggerData;
   const auto rebuild = [&d](TSampleRecord& s, const TSampleList& from) {
-    s.Values = from.Values;
+    s.Values = from.Values;  // shared with the logger data, not copied
     s.StartTime = d.FirstSampleTime;
     s.SamplePeriod = d.SamplePeriod;
-    WholeSeriesStatistics(s);
+    s.DeferWholeSeriesStatistics();
   };
   rebuild(entry.TemperatureSeries, d.SampleSet.TemperatureSamples);
   rebuild(entry.HumiditySeries, d.SampleSet.HumiditySamples);

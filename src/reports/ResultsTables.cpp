@@ -59,7 +59,7 @@ std::string Value(double v) { return Format("%1.3f", {v}); }
 std::string Cell(TColumnId id, const TRowSource& r, const TQVSContext& ctx, bool hasReference, double referenceMean,
                  double averageError) {
   const TFormatSettings& fs = ctx.FormatSettings;
-  const TStatisticsRecord& st = r.Series->Statistics;
+  const TStatisticsRecord& st = r.Series->Statistics();
   const bool pooled = r.Kind == TRowKind::AllLoggers;
   const bool limits = r.Kind == TRowKind::Logger || r.Kind == TRowKind::MeanOfLoggers || r.Kind == TRowKind::Reference;
   // A row over no sample (loggers that share no time, an empty series) has no values to show:
@@ -109,12 +109,12 @@ TAverageErrors ComputeAverageErrors(const TQVSContext& ctx) {
   const auto average = [&ctx](bool temperature) {
     const int count = temperature ? ctx.DataFileList.CountTemperature() : ctx.DataFileList.CountHumidity();
     if (count == 0) return 0.0;
-    const double ref = (temperature ? ctx.Results.Temperature : ctx.Results.Humidity).Reference.Series.Statistics.Mean;
+    const double ref = (temperature ? ctx.Results.Temperature : ctx.Results.Humidity).Reference.Series.Statistics().Mean;
     double sum = 0;
     for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
       const TQVSDataSet& d = ctx.DataFileList.Entry(i);
       if (temperature ? d.UsesTemperature() : d.UsesHumidity())
-        sum += std::fabs((temperature ? d.TemperatureSeries : d.HumiditySeries).Statistics.Mean - ref);
+        sum += std::fabs((temperature ? d.TemperatureSeries : d.HumiditySeries).Statistics().Mean - ref);
     }
     return sum / count;
   };
@@ -142,10 +142,10 @@ TResultsTable BuildResultsTable(const TQVSContext& ctx, bool temperature, const 
   const TQuantityResults& q = temperature ? ctx.Results.Temperature : ctx.Results.Humidity;
   const bool hasReference =
       (temperature ? ctx.Options.TemperatureReference.Source : ctx.Options.HumidityReference.Source) != rdsNone;
-  const double referenceMean = q.Reference.Series.Statistics.Mean;
+  const double referenceMean = q.Reference.Series.Statistics().Mean;
   const double averageError = temperature ? errors.Temperature : errors.Humidity;
   // Errors exist only against a reference with samples (an empty one leaves the column blank).
-  const bool errorsComputed = hasReference && q.Reference.Series.Statistics.Count > 0;
+  const bool errorsComputed = hasReference && q.Reference.Series.Statistics().Count > 0;
 
   std::vector<TColumnId> ids;
   for (const TColumnDef& c : kColumns)
@@ -179,7 +179,7 @@ TResultsTable BuildResultsTable(const TQVSContext& ctx, bool temperature, const 
     windowed(TRowKind::CrossSeries, "Variance", q.VarianceSeries);
     windowed(TRowKind::CrossSeries, "SD", q.SDSeries);
     windowed(TRowKind::CrossSeries, "Spread", q.SpreadSeries);
-    addRow({TRowKind::AllLoggers, "All Loggers", "", "", &q.Pooled, 1, q.Pooled.Statistics.Count});
+    addRow({TRowKind::AllLoggers, "All Loggers", "", "", &q.Pooled, 1, q.Pooled.Statistics().Count});
   }
   if (ctx.Options.SummaryPlotError && hasReference && count == 1)
     windowed(TRowKind::Error, "Error", q.ErrorSeries);

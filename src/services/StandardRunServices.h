@@ -13,6 +13,8 @@ class TStandardRunServices : public TRunServices {
  public:
   bool IsDataFile(const std::string& path) override;
   bool LoadDataFile(const std::string& path, TLoggerData& data) override;
+  // The readers keep nothing between files.
+  bool ReadsConcurrently() const override { return true; }
   void ReadTemperatureReference(TQVSContext& ctx) override;
   void ReadHumidityReference(TQVSContext& ctx) override;
   void WriteSummaryReport(TQVSContext& ctx) override;

@@ -53,6 +53,42 @@ TEST(SampleRecord, TimesOfSamplesAndSinglePrecisionStorage) {
   EXPECT_EQ(TMarkerList::SampleNumber(TMarkerList::Pack(3, 517)), 517);
 }
 
+// Copies of samples share them until one copy is changed; a change is the changed copy's alone,
+// whichever way it is made.
+TEST(SampleValues, CopiesShareTheSamplesUntilOneIsChanged) {
+  const TSampleValues original{1, 2, 3};
+  TSampleValues copy = original;
+  EXPECT_EQ(copy.data(), original.data());
+  EXPECT_TRUE(original.Shared());
+  struct Case {
+    const char* name;
+    void (*change)(TSampleValues&);
+    std::vector<float> after;
+  };
+  const Case cases[] = {
+      {"push_back", [](TSampleValues& v) { v.push_back(4); }, {1, 2, 3, 4}},
+      {"Mutable", [](TSampleValues& v) { v.Mutable()[0] = 9; }, {9, 2, 3}},
+      {"assign count", [](TSampleValues& v) { v.assign(2, 5.0f); }, {5, 5}},
+      {"assign range", [](TSampleValues& v) { const float x[] = {7, 8}; v.assign(x, x + 2); }, {7, 8}},
+      {"resize", [](TSampleValues& v) { v.resize(1); }, {1}},
+      {"clear", [](TSampleValues& v) { v.clear(); }, {}},
+      {"assign a vector", [](TSampleValues& v) { v = std::vector<float>{6}; }, {6}},
+  };
+  for (const Case& c : cases) {
+    TSampleValues changed = original;
+    c.change(changed);
+    EXPECT_EQ(changed, c.after) << c.name;
+    EXPECT_EQ(original, (std::vector<float>{1, 2, 3})) << c.name;
+    EXPECT_FALSE(changed.Shared()) << c.name;
+  }
+  // Samples of one's own are changed in place.
+  TSampleValues own{1, 2};
+  const float* at = own.data();
+  own.Mutable()[1] = 4;
+  EXPECT_EQ(own.data(), at);
+  EXPECT_EQ(own, (std::vector<float>{1, 4}));
+}
+
 std::unique_ptr<TQVSDataSet> NewEntry(const std::string& id = {}) {
   auto e = std::make_unique<TQVSDataSet>();
   e->ID = id;
@@ -251,7 +287,7 @@ TEST(FileStatus, TheChainEndsInOneOfItsFinalStates) {
   EXPECT_EQ(loaded.FileSize, 1);
   EXPECT_GT(loaded.FileDate, 40000.0);
   EXPECT_EQ(loaded.TemperatureSeries.Count(), 3);
-  EXPECT_EQ(loaded.TemperatureSeries.Statistics.Mean, 2);
+  EXPECT_EQ(loaded.TemperatureSeries.Statistics().Mean, 2);
   EXPECT_EQ(ctx.Results.Temperature.Extents.LatestStart, 46000.0);
   EXPECT_NEAR(ctx.Options.SummaryStartDateTime(), 46000.0, 1e-9);  // unset start reset to the data
   // Final states stay final: a second refresh changes nothing and loads nothing again.

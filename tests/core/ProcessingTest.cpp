@@ -76,9 +76,9 @@ TEST_F(ProcessingRun, ACompleteRunGoesThroughEveryStep) {
   // The mean reference ends one period before the loggers (its steps stop short of the earliest
   // end), so the summary window holds three samples of each logger.
   EXPECT_EQ(ctx.Results.Temperature.ErrorSeries.Series.Count(), 3);
-  EXPECT_EQ(ctx.Results.Temperature.Pooled.Statistics.Count, 6);
-  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count, 3);
-  EXPECT_EQ(ctx.DataFileList.Entry(0).HumiditySeries.Statistics.Count, 4);
+  EXPECT_EQ(ctx.Results.Temperature.Pooled.Statistics().Count, 6);
+  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Statistics().Count, 3);
+  EXPECT_EQ(ctx.DataFileList.Entry(0).HumiditySeries.Statistics().Count, 4);
 }
 
 TEST_F(ProcessingRun, AStartWhileARunIsActiveDoesNothing) {
@@ -317,7 +317,7 @@ TEST_F(ProcessingRun, TheSeriesAreRebuiltFromTheFilesTheRunReads) {
   ASSERT_FALSE(ctx.Halted);
   const TSampleRecord& s = ctx.DataFileList.Entry(0).TemperatureSeries;
   EXPECT_EQ(s.Values, (std::vector<float>{7, 8, 9, 10}));
-  EXPECT_EQ(s.Statistics.Maximum, 10);
+  EXPECT_EQ(s.Statistics().Maximum, 10);
 }
 
 TEST_F(ProcessingRun, AHumidityOnlyReportNeverReadsATemperatureReference) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <random>
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "FakeServices.h"
@@ -32,7 +34,7 @@ struct TOracle {
   int Below = 0, Above = 0;
 };
 
-TOracle Oracle(const std::vector<float>& v, long double lower, long double upper) {
+TOracle Oracle(std::span<const float> v, long double lower, long double upper) {
   TOracle o;
   const std::size_t n = v.size();
   long double sum = 0;
@@ -82,7 +84,7 @@ TEST(ComputeStatistics, WorkedValuesOfSmallSeries) {
   for (const Case& c : cases) {
     TSampleRecord s = Series(c.values);
     WindowStatistics(s, 1, s.Count());
-    const TStatisticsRecord& r = s.Statistics;
+    const TStatisticsRecord& r = s.Statistics();
     SCOPED_TRACE(c.name);
     EXPECT_EQ(r.Count, static_cast<int>(c.values.size()));
     EXPECT_DOUBLE_EQ(r.Mean, c.mean);
@@ -98,10 +100,10 @@ TEST(ComputeStatistics, WorkedValuesOfSmallSeries) {
 
 TEST(ComputeStatistics, ExtremesTakeTheFirstIndexAndLimitsAreStrict) {
   TSampleRecord s = Series({1, 2, 9, 4, 0, 5, 9, 0, 3});
-  s.Statistics.UpperLimit = 5;
-  s.Statistics.LowerLimit = 1;
+  s.EditStatistics().UpperLimit = 5;
+  s.EditStatistics().LowerLimit = 1;
   WindowStatistics(s, 1, s.Count());
-  const TStatisticsRecord& r = s.Statistics;
+  const TStatisticsRecord& r = s.Statistics();
   EXPECT_EQ(r.Maximum, 9);
   EXPECT_EQ(r.MaximumIndex, 3);  // equal maxima at 3 and 7
   EXPECT_EQ(r.Minimum, 0);
@@ -113,33 +115,33 @@ TEST(ComputeStatistics, ExtremesTakeTheFirstIndexAndLimitsAreStrict) {
   EXPECT_EQ(r.LowerLimit, 1);
   // Whole-series statistics number from 0.
   WholeSeriesStatistics(s);
-  EXPECT_EQ(s.Statistics.MaximumIndex, 2);
+  EXPECT_EQ(s.Statistics().MaximumIndex, 2);
 }
 
 TEST(ComputeStatistics, EmptyRangesGiveZerosNotFailures) {
   TSampleRecord s = Series({3, 4});
   WindowStatistics(s, 2, 1);  // first beyond last
-  EXPECT_EQ(s.Statistics.Count, 0);
-  EXPECT_EQ(s.Statistics.Mean, 0);
-  EXPECT_TRUE(s.Statistics.ErrorText.empty());
+  EXPECT_EQ(s.Statistics().Count, 0);
+  EXPECT_EQ(s.Statistics().Mean, 0);
+  EXPECT_TRUE(s.Statistics().ErrorText.empty());
   TSampleRecord empty;
   WholeSeriesStatistics(empty);
-  EXPECT_EQ(empty.Statistics.Count, 0);
+  EXPECT_EQ(empty.Statistics().Count, 0);
 }
 
 TEST(ComputeStatistics, WindowOutsideTheSeriesReadsZeros) {
   TSampleRecord s = Series({4, 4});
   WindowStatistics(s, 0, 3);  // index 0 and 3 are outside 1..2
-  EXPECT_EQ(s.Statistics.Count, 4);
-  EXPECT_DOUBLE_EQ(s.Statistics.Mean, 2);
+  EXPECT_EQ(s.Statistics().Count, 4);
+  EXPECT_DOUBLE_EQ(s.Statistics().Mean, 2);
 }
 
 TEST(ComputeStatistics, ASampleThatIsNotANumberIsAFailure) {
   TSampleRecord s = Series({1, std::nan(""), 3});
   WindowStatistics(s, 1, 3);
-  EXPECT_EQ(s.Statistics.ErrorText.rfind("Exception Invalid floating point operation", 0), 0u)
-      << s.Statistics.ErrorText;
-  EXPECT_NE(s.Statistics.ErrorText.find(" at "), std::string::npos);
+  EXPECT_EQ(s.Statistics().ErrorText.rfind("Exception Invalid floating point operation", 0), 0u)
+      << s.Statistics().ErrorText;
+  EXPECT_NE(s.Statistics().ErrorText.find(" at "), std::string::npos);
 }
 
 TEST(ComputeStatistics, AgreesWithAnIndependentComputationOnRandomSeries) {
@@ -151,11 +153,11 @@ TEST(ComputeStatistics, AgreesWithAnIndependentComputationOnRandomSeries) {
     std::vector<double> values;
     for (int i = 0; i < n; ++i) values.push_back(noise(rng) + drift * i);
     TSampleRecord s = Series(values);
-    s.Statistics.LowerLimit = -18.0;
-    s.Statistics.UpperLimit = 21.6;
+    s.EditStatistics().LowerLimit = -18.0;
+    s.EditStatistics().UpperLimit = 21.6;
     WindowStatistics(s, 1, n);
     const TOracle o = Oracle(s.Values, -18.0, 21.6);
-    const TStatisticsRecord& r = s.Statistics;
+    const TStatisticsRecord& r = s.Statistics();
     SCOPED_TRACE(round);
     ExpectSignificant(r.Mean, o.Mean, "mean");
     ExpectSignificant(r.Variance, o.Variance, "variance");
@@ -181,12 +183,13 @@ TEST(ComputeStatistics, LongSeriesMatchTheDirectFormulasClosely) {
     TSampleRecord s = Series(values);
     // Equal extremes far apart: the first of them gives the index.
     if (n > 10) {
-      s.Values[static_cast<std::size_t>(n / 3)] = s.Values[static_cast<std::size_t>(n - 1)] = 40.0f;
-      s.Values[static_cast<std::size_t>(n / 2)] = s.Values[0] = 10.0f;
+      TSampleVector& v = s.Values.Mutable();
+      v[static_cast<std::size_t>(n / 3)] = v[static_cast<std::size_t>(n - 1)] = 40.0f;
+      v[static_cast<std::size_t>(n / 2)] = v[0] = 10.0f;
     }
     WindowStatistics(s, 1, n);
     const TOracle o = Oracle(s.Values, 24.9, 25.1);
-    const TStatisticsRecord& r = s.Statistics;
+    const TStatisticsRecord& r = s.Statistics();
     SCOPED_TRACE(n);
     if (n > 10) {
       EXPECT_EQ(r.MaximumIndex, n / 3 + 1);
@@ -201,6 +204,40 @@ TEST(ComputeStatistics, LongSeriesMatchTheDirectFormulasClosely) {
     near(r.Intercept, o.Intercept, "intercept");
     near(r.WindowedMean, o.Windowed, "windowed mean");
   }
+}
+
+// Whole-series statistics deferred by a rebuild read as computing them at once gave, also after new
+// limits (whose counts belong to the next computation); a computation of a range drops them unread.
+TEST(ComputeStatistics, DeferredWholeSeriesStatisticsReadAsComputedAtOnce) {
+  std::mt19937 rng(11);
+  std::normal_distribution<double> noise(20.0, 0.7);
+  std::vector<double> values;
+  for (int i = 0; i < 5000; ++i) values.push_back(noise(rng));
+  TSampleRecord eager = Series(values), deferred = Series(values);
+  eager.SetStatisticsLimits(19.5, 20.5);
+  WholeSeriesStatistics(eager);
+  eager.SetStatisticsLimits(19.0, 21.0);
+  deferred.SetStatisticsLimits(19.5, 20.5);
+  deferred.DeferWholeSeriesStatistics();
+  deferred.SetStatisticsLimits(19.0, 21.0);
+  EXPECT_TRUE(deferred.WholeSeriesStatisticsPending());
+  const TStatisticsRecord& a = eager.Statistics();
+  const TStatisticsRecord& b = deferred.Statistics();
+  EXPECT_FALSE(deferred.WholeSeriesStatisticsPending());
+  EXPECT_GT(b.CountBelow, 0);
+  EXPECT_EQ(std::tie(a.Count, a.MaximumIndex, a.MinimumIndex, a.CountBelow, a.CountAbove, a.ErrorText),
+            std::tie(b.Count, b.MaximumIndex, b.MinimumIndex, b.CountBelow, b.CountAbove, b.ErrorText));
+  const double fields[][2] = {{a.Maximum, b.Maximum},     {a.Minimum, b.Minimum},   {a.Range, b.Range},
+                              {a.LowerLimit, b.LowerLimit}, {a.UpperLimit, b.UpperLimit}, {a.Total, b.Total},
+                              {a.Mean, b.Mean},           {a.Variance, b.Variance}, {a.Slope, b.Slope},
+                              {a.Intercept, b.Intercept}, {a.RSquared, b.RSquared}, {a.WindowedMean, b.WindowedMean}};
+  for (const auto& f : fields) EXPECT_EQ(f[0], f[1]);  // the same computation: to the bit
+
+  deferred.DeferWholeSeriesStatistics();
+  WindowStatistics(deferred, 10, 20);
+  EXPECT_FALSE(deferred.WholeSeriesStatisticsPending());
+  EXPECT_EQ(deferred.Statistics().Count, 11);
+  EXPECT_EQ(deferred.Statistics().LowerLimit, 19.0);
 }
 
 TEST(SummaryWindowIndexes, ClampsToTheSeries) {
@@ -295,8 +332,8 @@ TEST_F(RunStatistics, LoggersThatDoNotOverlapGiveEmptySeries) {
   const TWindowedSeries& mean = ctx.Results.Temperature.MeanSeries;
   EXPECT_EQ(mean.First, 1);
   EXPECT_EQ(mean.Last, 0);
-  EXPECT_EQ(mean.Series.Statistics.Count, 0);
-  EXPECT_EQ(ctx.Results.Temperature.SpreadSeries.Series.Statistics.Count, 0);
+  EXPECT_EQ(mean.Series.Statistics().Count, 0);
+  EXPECT_EQ(ctx.Results.Temperature.SpreadSeries.Series.Statistics().Count, 0);
 }
 
 TEST_F(RunStatistics, AZeroSamplePeriodNeverLoopsAndSaysWhy) {
@@ -375,10 +412,10 @@ TEST_F(RunStatistics, CrossLoggerSeriesEqualsGatheringEachStep) {
       }
       WindowStatistics(scratch, 1, scratch.Count());
       ASSERT_LT(k, static_cast<std::size_t>(r.MeanSeries.Series.Count()));
-      EXPECT_EQ(r.MeanSeries.Series.Values[k], static_cast<float>(scratch.Statistics.Mean));
-      EXPECT_FLOAT_EQ(r.VarianceSeries.Series.Values[k], static_cast<float>(scratch.Statistics.Variance));
-      EXPECT_FLOAT_EQ(r.SDSeries.Series.Values[k], static_cast<float>(scratch.Statistics.StandardDeviation));
-      EXPECT_EQ(r.SpreadSeries.Series.Values[k], static_cast<float>(scratch.Statistics.Range));
+      EXPECT_EQ(r.MeanSeries.Series.Values[k], static_cast<float>(scratch.Statistics().Mean));
+      EXPECT_FLOAT_EQ(r.VarianceSeries.Series.Values[k], static_cast<float>(scratch.Statistics().Variance));
+      EXPECT_FLOAT_EQ(r.SDSeries.Series.Values[k], static_cast<float>(scratch.Statistics().StandardDeviation));
+      EXPECT_EQ(r.SpreadSeries.Series.Values[k], static_cast<float>(scratch.Statistics().Range));
     }
     EXPECT_EQ(k, static_cast<std::size_t>(r.MeanSeries.Series.Count()));
     EXPECT_GT(k, 100u);
@@ -403,9 +440,9 @@ TEST_F(RunStatistics, WindowsPooledStatisticsExtremesAndPlotRange) {
   EXPECT_EQ(a.TemperatureLast, 6);
   EXPECT_EQ(b.TemperatureFirst, 1);
   EXPECT_EQ(b.TemperatureLast, 4);
-  EXPECT_DOUBLE_EQ(a.TemperatureSeries.Statistics.Mean, 4.5);
-  EXPECT_EQ(a.TemperatureSeries.Statistics.CountBelow, 0);
-  EXPECT_EQ(b.TemperatureSeries.Statistics.CountAbove, 2);
+  EXPECT_DOUBLE_EQ(a.TemperatureSeries.Statistics().Mean, 4.5);
+  EXPECT_EQ(a.TemperatureSeries.Statistics().CountBelow, 0);
+  EXPECT_EQ(b.TemperatureSeries.Statistics().CountAbove, 2);
   ComputeStatisticExtremes(ctx);
   EXPECT_EQ(ctx.Results.Temperature.Extremes.HighestMaximum, 40);
   EXPECT_EQ(ctx.Results.Temperature.Extremes.LowestMaximum, 6);
@@ -414,10 +451,10 @@ TEST_F(RunStatistics, WindowsPooledStatisticsExtremesAndPlotRange) {
   ComputePooledStatistics(ctx);
   const TSampleRecord& pooled = ctx.Results.Temperature.Pooled;
   EXPECT_EQ(pooled.Count(), 0);  // read in place, not copied
-  EXPECT_EQ(pooled.Statistics.Count, 8);
-  EXPECT_DOUBLE_EQ(pooled.Statistics.Mean, (3 + 4 + 5 + 6 + 10 + 20 + 30 + 40) / 8.0);
-  EXPECT_EQ(pooled.Statistics.CountAbove, 2);
-  EXPECT_EQ(pooled.Statistics.CountBelow, 0);
+  EXPECT_EQ(pooled.Statistics().Count, 8);
+  EXPECT_DOUBLE_EQ(pooled.Statistics().Mean, (3 + 4 + 5 + 6 + 10 + 20 + 30 + 40) / 8.0);
+  EXPECT_EQ(pooled.Statistics().CountAbove, 2);
+  EXPECT_EQ(pooled.Statistics().CountBelow, 0);
   ComputePlotRange(ctx);
   EXPECT_NEAR(ctx.Results.Temperature.PlotStart, t0 + 2 * kMinute, 1e-12);
   EXPECT_NEAR(ctx.Results.Temperature.PlotEnd, t0 + 5 * kMinute, 1e-12);
@@ -444,11 +481,11 @@ TEST_F(RunStatistics, PooledStatisticsAreThoseOfTheWindowsLaidEndToEnd) {
     if (!e.UsesTemperature()) continue;
     for (int k = e.TemperatureFirst; k <= e.TemperatureLast; ++k) copy.Add(e.TemperatureSeries[k - 1]);
   }
-  copy.Statistics.UpperLimit = 21.0;
-  copy.Statistics.LowerLimit = 19.5;
+  copy.EditStatistics().UpperLimit = 21.0;
+  copy.EditStatistics().LowerLimit = 19.5;
   WindowStatistics(copy, 1, copy.Count());
-  const TStatisticsRecord& p = ctx.Results.Temperature.Pooled.Statistics;
-  const TStatisticsRecord& c = copy.Statistics;
+  const TStatisticsRecord& p = ctx.Results.Temperature.Pooled.Statistics();
+  const TStatisticsRecord& c = copy.Statistics();
   EXPECT_GT(c.Count, 20000);
   EXPECT_EQ(p.Count, c.Count);
   EXPECT_EQ(p.Maximum, c.Maximum);
@@ -473,7 +510,7 @@ TEST_F(RunStatistics, ASummaryWindowBeforeALoggerExaminesItsFirstSample) {
   ASSERT_TRUE(ComputeLoggerStatistics(ctx));
   EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureFirst, 1);
   EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureLast, 1);
-  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Mean, 7);
+  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Statistics().Mean, 7);
 }
 
 TEST_F(RunStatistics, ErrorSeriesIsMeanMinusReferenceAndZeroAgainstTheMean) {
@@ -611,17 +648,17 @@ TEST_F(RunStatistics, TheMeanAndTheReferenceAreCountedAgainstTheSummaryLimits) {
     upper = 25;
     lower = 15;
     compute();
-    EXPECT_EQ(q.MeanSeries.Series.Statistics.CountAbove, 0);  // the mean, 21, is inside
-    EXPECT_EQ(q.MeanSeries.Series.Statistics.CountBelow, 0);
-    EXPECT_EQ(q.Reference.Series.Statistics.CountBelow, 0);
+    EXPECT_EQ(q.MeanSeries.Series.Statistics().CountAbove, 0);  // the mean, 21, is inside
+    EXPECT_EQ(q.MeanSeries.Series.Statistics().CountBelow, 0);
+    EXPECT_EQ(q.Reference.Series.Statistics().CountBelow, 0);
     upper = 20.5;
     lower = 19.5;
     compute();
-    EXPECT_EQ(q.MeanSeries.Series.Statistics.CountAbove, q.MeanSeries.Series.Statistics.Count);
-    EXPECT_GT(q.MeanSeries.Series.Statistics.Count, 0);
-    EXPECT_EQ(q.Reference.Series.Statistics.CountBelow, q.Reference.Series.Statistics.Count);
-    EXPECT_GT(q.Reference.Series.Statistics.Count, 0);
-    EXPECT_EQ(q.Reference.Series.Statistics.LowerLimit, 19.5);
+    EXPECT_EQ(q.MeanSeries.Series.Statistics().CountAbove, q.MeanSeries.Series.Statistics().Count);
+    EXPECT_GT(q.MeanSeries.Series.Statistics().Count, 0);
+    EXPECT_EQ(q.Reference.Series.Statistics().CountBelow, q.Reference.Series.Statistics().Count);
+    EXPECT_GT(q.Reference.Series.Statistics().Count, 0);
+    EXPECT_EQ(q.Reference.Series.Statistics().LowerLimit, 19.5);
   }
 }
 

@@ -58,25 +58,25 @@ TEST_F(Demo, RunsAndShowsTheColdSpotTheDriftAndTheOffset) {
   const TQVSDataSet* offset = EntryWithID(ctx, "Shelf 3 (out of calibration)");
   const TQVSDataSet* centre = EntryWithID(ctx, "Centre");
   ASSERT_TRUE(door && drift && offset && centre);
-  const double reference = ctx.Results.Temperature.Reference.Series.Statistics.Mean;
+  const double reference = ctx.Results.Temperature.Reference.Series.Statistics().Mean;
   EXPECT_NEAR(reference, 25.0, 0.02);
   // The centre logger's calibration points take out its sensor error.
-  EXPECT_NEAR(centre->TemperatureSeries.Statistics.Mean - reference, 0.0, 0.02);
+  EXPECT_NEAR(centre->TemperatureSeries.Statistics().Mean - reference, 0.0, 0.02);
   // The door seal goes far colder than anything else and spends time below the lower limit.
   for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
     const TQVSDataSet& e = ctx.DataFileList.Entry(i);
     if (&e != door && e.UsesTemperature()) {
-      EXPECT_GT(e.TemperatureSeries.Statistics.Minimum, 24.0) << e.ID;
+      EXPECT_GT(e.TemperatureSeries.Statistics().Minimum, 24.0) << e.ID;
     }
   }
-  EXPECT_LT(door->TemperatureSeries.Statistics.Minimum, 23.0);
-  EXPECT_GT(door->TemperatureSeries.Statistics.CountBelow, 0);
+  EXPECT_LT(door->TemperatureSeries.Statistics().Minimum, 23.0);
+  EXPECT_GT(door->TemperatureSeries.Statistics().CountBelow, 0);
   // The drifting logger climbs by about 0.6 °C a day; the others stay level.
-  const double perDay = drift->TemperatureSeries.Statistics.Slope * 1440;
+  const double perDay = drift->TemperatureSeries.Statistics().Slope * 1440;
   EXPECT_NEAR(perDay, 0.6, 0.05);
-  EXPECT_NEAR(centre->TemperatureSeries.Statistics.Slope * 1440, 0.0, 0.05);
+  EXPECT_NEAR(centre->TemperatureSeries.Statistics().Slope * 1440, 0.0, 0.05);
   // The logger out of calibration reads about 0.55 °C high.
-  EXPECT_NEAR(offset->TemperatureSeries.Statistics.Mean - reference, 0.55, 0.03);
+  EXPECT_NEAR(offset->TemperatureSeries.Statistics().Mean - reference, 0.55, 0.03);
   // The disabled spare is in no table.
   EXPECT_EQ(report.find("Spare (not placed)"), std::string::npos);
   EXPECT_NE(report.find("Temperature Results"), std::string::npos);
@@ -97,7 +97,7 @@ TEST_F(Demo, RunsUnderACommaLocale) {
   ASSERT_EQ(german.DecimalSeparator, ",") << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh makes it)";
   Run(german);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_NEAR(ctx.Results.Temperature.Reference.Series.Statistics.Mean, 25.0, 0.02);
+  EXPECT_NEAR(ctx.Results.Temperature.Reference.Series.Statistics().Mean, 25.0, 0.02);
   EXPECT_EQ(ctx.DataFileList.CountTemperature(), 11);
   EXPECT_NE(report.find("27,00 \u00B0C"), std::string::npos) << report;  // the upper limit
 }

@@ -2,6 +2,11 @@
 // loading front and reference sources.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "RecordingConsole.h"
 #include "TempFolder.h"
@@ -16,6 +21,20 @@
 
 namespace qvs {
 namespace {
+
+// The program's services, counting the files they read (from several threads at once), and able to
+// read one file at a time as a comparison.
+class TCountingServices : public TStandardRunServices {
+ public:
+  bool LoadDataFile(const std::string& path, TLoggerData& data) override {
+    ++Reads;
+    return TStandardRunServices::LoadDataFile(path, data);
+  }
+  bool ReadsConcurrently() const override { return Concurrent; }
+
+  std::atomic<int> Reads{0};
+  bool Concurrent = true;
+};
 
 class SimulatedRun : public ::testing::Test {
  protected:
@@ -45,7 +64,7 @@ class SimulatedRun : public ::testing::Test {
 
   test::TTempFolder dir;
   test::TRecordingConsole console;
-  TStandardRunServices services;
+  TCountingServices services;
   TQVSContext ctx{console};
   int reports = 0;
 };
@@ -81,14 +100,14 @@ TEST_F(SimulatedRun, LoggersAgainstACSVReference) {
 
   const TQuantityResults& t = ctx.Results.Temperature;
   EXPECT_EQ(t.Reference.ReferenceShortText, "ID \"Ref T\"");
-  EXPECT_NEAR(t.MeanSeries.Series.Statistics.Mean, (20.0 + 20.5 + 20.5) / 3, 1e-4);
-  EXPECT_NEAR(t.ErrorSeries.Series.Statistics.Mean, (20.0 + 20.5 + 20.5) / 3 - 20.25, 1e-4);
-  EXPECT_NEAR(t.SpreadSeries.Series.Statistics.Mean, 0.5, 1e-4);
-  EXPECT_NEAR(t.Pooled.Statistics.Mean, (20.0 + 20.5 + 20.5) / 3, 1e-4);
-  EXPECT_EQ(t.Pooled.Statistics.Count, ctx.DataFileList.Entry(0).TemperatureSeries.Statistics.Count * 3);
+  EXPECT_NEAR(t.MeanSeries.Series.Statistics().Mean, (20.0 + 20.5 + 20.5) / 3, 1e-4);
+  EXPECT_NEAR(t.ErrorSeries.Series.Statistics().Mean, (20.0 + 20.5 + 20.5) / 3 - 20.25, 1e-4);
+  EXPECT_NEAR(t.SpreadSeries.Series.Statistics().Mean, 0.5, 1e-4);
+  EXPECT_NEAR(t.Pooled.Statistics().Mean, (20.0 + 20.5 + 20.5) / 3, 1e-4);
+  EXPECT_EQ(t.Pooled.Statistics().Count, ctx.DataFileList.Entry(0).TemperatureSeries.Statistics().Count * 3);
   // Humidity against the loggers' own mean: no error at all.
-  EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics.Mean, 0.0, 1e-6);
-  EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics.Maximum, 0.0, 1e-6);
+  EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics().Mean, 0.0, 1e-6);
+  EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics().Maximum, 0.0, 1e-6);
 }
 
 TEST_F(SimulatedRun, ACorruptFileStopsTheRunWithTheReadersMessage) {
@@ -115,7 +134,7 @@ TEST_F(SimulatedRun, ALoggerFileAsTemperatureReference) {
   RefreshDataFileStatus(ctx);
   DoProcessData(ctx);
   ASSERT_FALSE(ctx.Halted);
-  EXPECT_NEAR(ctx.Results.Temperature.ErrorSeries.Series.Statistics.Mean, 0.5, 1e-4);
+  EXPECT_NEAR(ctx.Results.Temperature.ErrorSeries.Series.Statistics().Mean, 0.5, 1e-4);
   EXPECT_EQ(ctx.Results.Temperature.Reference.ReferenceLongText,
             "Logger " + ctx.Results.Temperature.Reference.ReferenceShortText);
 }
@@ -229,6 +248,144 @@ TEST_F(SimulatedRun, TheRecordedReferenceLogAsTemperatureReference) {
   EXPECT_EQ(ref.ReferenceShortText, "Log");
   EXPECT_EQ(ref.ReferenceLongText, "QVS reference log file");
   EXPECT_TRUE(console.HasOutput("Reading temperature reference data from log"));
+}
+
+// The file check reads each file; a run after it uses what was read while the files stay as they
+// were, and reads a file again once it has changed. The series hold the logger data's samples
+// themselves, not a copy.
+TEST_F(SimulatedRun, EachFileIsReadOnceUntilItChanges) {
+  AddLogger("a.kv", Logger(1, 20.0, 50.0));
+  const std::string b = AddLogger("b.kv", Logger(2, 21.0, 52.0));
+  AddLogger("c.kv", Logger(3, 22.0, 54.0));
+  ctx.Options.ReportKind = rkTemperatureAndHumidity;
+  RefreshDataFileStatus(ctx);
+  EXPECT_EQ(services.Reads, 3);
+  for (int i = 0; i < 3; ++i) {
+    const TQVSDataSet& e = ctx.DataFileList.Entry(i);
+    EXPECT_EQ(e.TemperatureSeries.Values.data(), e.LoggerData.SampleSet.TemperatureSamples.Values.data());
+    EXPECT_EQ(e.HumiditySeries.Values.data(), e.LoggerData.SampleSet.HumiditySamples.Values.data());
+  }
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted);
+  EXPECT_EQ(services.Reads, 3);
+  EXPECT_NEAR(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 21.0, 1e-4);
+
+  // Written anew (longer, warmer): read again by the next run, and only that file.
+  auto warmer = Logger(2, 25.0, 52.0);
+  warmer.SampleCount = 300;
+  sim::WriteLegacyFile(warmer, b);
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted);
+  EXPECT_EQ(services.Reads, 4);
+  EXPECT_EQ(ctx.DataFileList.Entry(1).TemperatureSeries.Count(), 300);
+  EXPECT_NEAR(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 25.0, 1e-4);
+
+  // Gone since: the run says so as before, though the data read earlier are still held.
+  ASSERT_EQ(::unlink(b.c_str()), 0);
+  DoProcessData(ctx);
+  EXPECT_TRUE(ctx.Halted);
+  const std::string cannotOpen = "Error: Error reading data file b.kv\rException: Cannot open file";
+  EXPECT_TRUE(std::any_of(console.Output.begin(), console.Output.end(),
+                          [&](const std::string& l) { return l.rfind(cannotOpen, 0) == 0; }));
+}
+
+// Files changed since the file check are read by the run, the next one while it takes in one: the
+// status names them in list order, and a halt leaves the entries after the current one as they were.
+TEST_F(SimulatedRun, ARunReadingAheadKeepsTheListOrderAndStopsAtAHalt) {
+  std::vector<std::string> paths;
+  for (unsigned k = 0; k < 4; ++k) paths.push_back(AddLogger("l" + std::to_string(k) + ".kv", Logger(k + 1, 20.0 + k, 50.0)));
+  ctx.Options.ReportKind = rkTemperatureAndHumidity;
+  RefreshDataFileStatus(ctx);
+  for (unsigned k = 0; k < 4; ++k) {
+    auto d = Logger(k + 1, 30.0 + k, 50.0);
+    d.SampleCount = 300;
+    sim::WriteLegacyFile(d, paths[k]);
+  }
+  console.OnProcessMessages = [this] {
+    if (console.StatusHistory.back() == "  Reading data file l0.kv") ctx.HaltRequested = true;
+  };
+  DoProcessData(ctx);
+  EXPECT_TRUE(ctx.Halted);
+  EXPECT_EQ(console.Status(), "Aborted");
+  EXPECT_EQ(ctx.DataFileList.Entry(0).TemperatureSeries.Count(), 300);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(ctx.DataFileList.Entry(i).TemperatureSeries.Count(), 240) << i;
+    EXPECT_EQ(ctx.DataFileList.Entry(i).LoggerData.SampleSet.TemperatureSamples.Count(), 240) << i;
+  }
+
+  console.OnProcessMessages = nullptr;
+  console.StatusHistory.clear();
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted) << console.Status();
+  std::vector<std::string> reading;
+  for (const std::string& st : console.StatusHistory)
+    if (st.find("Reading data file") != std::string::npos) reading.push_back(st);
+  EXPECT_EQ(reading, (std::vector<std::string>{"  Reading data file l0.kv", "  Reading data file l1.kv",
+                                               "  Reading data file l2.kv", "  Reading data file l3.kv"}));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ctx.DataFileList.Entry(i).TemperatureSeries.Count(), 300) << i;
+    EXPECT_NEAR(ctx.DataFileList.Entry(i).TemperatureSeries.Statistics().Mean, 30.0 + i, 1e-4) << i;
+  }
+  const int reads = services.Reads;
+  DoProcessData(ctx);  // nothing changed: nothing read
+  EXPECT_EQ(services.Reads, reads);
+}
+
+// Reading the files together leaves every entry as reading them one after the other does: states,
+// reasons, samples to the bit, and the whole-series statistics.
+TEST_F(SimulatedRun, FilesReadTogetherEndAsFilesReadInTurn) {
+  const auto fill = [this](const std::string& folder) {
+    ctx.DataFileList.ClearEntries();
+    const auto add = [this](const std::string& path) { ctx.DataFileList.AddEntry(path, std::make_unique<TQVSDataSet>()); };
+    for (unsigned k = 0; k < 7; ++k) {
+      auto d = Logger(k + 1, 18.0 + k, 40.0 + k);
+      d.SampleCount = 100 + 37 * k;
+      if (k == 4) d.CRCOverride = 0x12345678u;
+      const std::string path = dir.File(folder + "/l" + std::to_string(k) + ".kv");
+      sim::WriteLegacyFile(d, path);
+      add(path);
+    }
+    add(dir.File(folder + "/missing.kv"));
+    add(dir.File(folder));  // a folder
+    const std::string text = dir.File(folder + "/notes.kv");
+    std::FILE* f = std::fopen(text.c_str(), "w");
+    std::fputs("not a logger", f);
+    std::fclose(f);
+    add(text);
+  };
+  std::vector<std::string> listings[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::string folder = "run" + std::to_string(pass);
+    ASSERT_EQ(::mkdir(dir.File(folder).c_str(), 0755), 0);
+    fill(folder);
+    services.Concurrent = pass == 0;
+    services.Reads = 0;
+    EXPECT_EQ(RefreshDataFileStatus(ctx), 10);
+    EXPECT_EQ(services.Reads, 7);
+    for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
+      const TQVSDataSet& e = ctx.DataFileList.Entry(i);
+      std::string line = FileStatusText(e.FileStatus) + std::string(" ") + e.LoggerData.ErrorText + " " +
+                         e.LoggerData.FormattedSerialNumber;
+      for (const TSampleRecord* s : {&e.TemperatureSeries, &e.HumiditySeries}) {
+        for (float v : s->Values) {
+          std::uint32_t bits;
+          std::memcpy(&bits, &v, sizeof bits);
+          line += " " + std::to_string(bits);
+        }
+        const TStatisticsRecord& st = s->Statistics();
+        line += Format(" %d %.17g %.17g %.17g %.17g", {st.Count, st.Mean, st.Variance, st.Slope, st.WindowedMean});
+      }
+      listings[pass].push_back(line);
+    }
+  }
+  ASSERT_EQ(listings[0].size(), 10u);
+  for (std::size_t i = 0; i < listings[0].size(); ++i) EXPECT_EQ(listings[0][i], listings[1][i]) << "entry " << i;
+  EXPECT_EQ(std::count_if(listings[0].begin(), listings[0].end(),
+                          [](const std::string& l) { return l.rfind("unreadable CRC error", 0) == 0; }),
+            1);
+  EXPECT_EQ(std::count_if(listings[0].begin(), listings[0].end(),
+                          [](const std::string& l) { return l.rfind("loaded", 0) == 0; }),
+            6);
 }
 
 }  // namespace

@@ -116,8 +116,8 @@ std::string RunAndDump(const std::string& folder, const std::string& projectFile
     dump.Line(name + " " + list.Path(i) + " status=" + FileStatusText(e.FileStatus));
     dump.Series(name + ".T", e.TemperatureSeries);
     dump.Series(name + ".H", e.HumiditySeries);
-    dump.Statistics(name + ".T.whole", e.TemperatureSeries.Statistics);
-    dump.Statistics(name + ".H.whole", e.HumiditySeries.Statistics);
+    dump.Statistics(name + ".T.whole", e.TemperatureSeries.Statistics());
+    dump.Statistics(name + ".H.whole", e.HumiditySeries.Statistics());
   }
 
   DoProcessData(ctx);
@@ -130,8 +130,8 @@ std::string RunAndDump(const std::string& folder, const std::string& projectFile
     const std::string name = "entry" + std::to_string(i);
     dump.Line(name + " T window " + std::to_string(e.TemperatureFirst) + ".." + std::to_string(e.TemperatureLast) +
               " H window " + std::to_string(e.HumidityFirst) + ".." + std::to_string(e.HumidityLast));
-    dump.Statistics(name + ".T", e.TemperatureSeries.Statistics);
-    dump.Statistics(name + ".H", e.HumiditySeries.Statistics);
+    dump.Statistics(name + ".T", e.TemperatureSeries.Statistics());
+    dump.Statistics(name + ".H", e.HumiditySeries.Statistics());
   }
   for (bool temperature : {true, false}) {
     const TQuantityResults& q = temperature ? ctx.Results.Temperature : ctx.Results.Humidity;
@@ -147,7 +147,7 @@ std::string RunAndDump(const std::string& folder, const std::string& projectFile
     dump.Line(n + " reference " + q.Reference.ReferenceShortText + " / " + q.Reference.ReferenceLongText + " " +
               std::to_string(q.Reference.First) + ".." + std::to_string(q.Reference.Last));
     dump.Series(n + ".reference", q.Reference.Series);
-    dump.Statistics(n + ".reference", q.Reference.Series.Statistics);
+    dump.Statistics(n + ".reference", q.Reference.Series.Statistics());
     const std::pair<const char*, const TWindowedSeries*> windowed[] = {{"variance", &q.VarianceSeries},
                                                                       {"spread", &q.SpreadSeries},
                                                                       {"sd", &q.SDSeries},
@@ -157,9 +157,9 @@ std::string RunAndDump(const std::string& folder, const std::string& projectFile
       const std::string wn = n + "." + label;
       dump.Line(wn + " window " + std::to_string(w->First) + ".." + std::to_string(w->Last));
       dump.Series(wn, w->Series);
-      dump.Statistics(wn, w->Series.Statistics);
+      dump.Statistics(wn, w->Series.Statistics());
     }
-    dump.Statistics(n + ".pooled", q.Pooled.Statistics);
+    dump.Statistics(n + ".pooled", q.Pooled.Statistics());
   }
   for (const std::string& note : ctx.Results.ProcessingNotes) dump.Line("note " + note);
   std::istringstream lines(report);
