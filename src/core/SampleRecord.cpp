@@ -1,7 +1,10 @@
 #include "core/SampleRecord.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <span>
@@ -24,13 +27,27 @@ constexpr std::size_t kSystemBlock = 64 * 1024;
 #else
 constexpr std::size_t kSystemBlock = 64 * 1024;
 #endif
+
+// Blocks start at different places in their first page: series read side by side (the mean, the
+// reference and the error written from them) would otherwise all sit at the same page offset, and
+// the processor would take each load for one of the stores a page away.
+std::size_t NextBlockOffset() {
+  static std::atomic<unsigned> counter{0};
+  return 64 * (1 + counter.fetch_add(1, std::memory_order_relaxed) % 63);
+}
+
+std::uintptr_t PageSize() {
+  static const std::uintptr_t size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
 }  // namespace
 
 void* AllocateSampleStorage(std::size_t bytes) {
   if (bytes >= kSystemBlock) {
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t offset = NextBlockOffset();  // less than a page: the block's page is found again
+    void* p = ::mmap(nullptr, bytes + offset, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    return p;
+    return static_cast<char*>(p) + offset;
   }
   void* p = std::malloc(bytes > 0 ? bytes : 1);
   if (!p) throw std::bad_alloc();
@@ -39,8 +56,13 @@ void* AllocateSampleStorage(std::size_t bytes) {
 
 void FreeSampleStorage(void* p, std::size_t bytes) noexcept {
   if (!p) return;
-  if (bytes >= kSystemBlock) ::munmap(p, bytes);
-  else std::free(p);
+  if (bytes >= kSystemBlock) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t page = at & ~(PageSize() - 1);
+    ::munmap(reinterpret_cast<void*>(page), bytes + (at - page));
+  } else {
+    std::free(p);
+  }
 }
 }  // namespace detail
 

@@ -478,6 +478,10 @@ void CrossLoggerSeries(TQVSContext& ctx, const TQuantity& q) {
   std::vector<bool> shifted(kBlock);
   for (TWindowedSeries* w : {&r.VarianceSeries, &r.SDSeries, &r.SpreadSeries, &r.MeanSeries})
     w->Series.Reserve(static_cast<int>(steps));
+  TSampleVector& variances = r.VarianceSeries.Series.Values.Mutable();
+  TSampleVector& deviations = r.SDSeries.Series.Values.Mutable();
+  TSampleVector& spreads = r.SpreadSeries.Series.Values.Mutable();
+  TSampleVector& means = r.MeanSeries.Series.Values.Mutable();
   for (std::size_t k0 = 0; k0 < steps; k0 += kBlock) {
     const std::size_t m = std::min(kBlock, steps - k0);
     const double* t = times.data() + k0;
@@ -543,10 +547,10 @@ void CrossLoggerSeries(TQVSContext& ctx, const TQuantity& q) {
       const std::int32_t c = count[k];
       double variance = 0;
       if (c > 1) variance = std::max(0.0, (squares[k] - sum[k] * sum[k] / c) / (c - 1));
-      r.VarianceSeries.Series.Add(variance);
-      r.SDSeries.Series.Add(std::sqrt(variance));
-      r.SpreadSeries.Series.Add(c > 0 ? maximum[k] - minimum[k] : 0.0);
-      r.MeanSeries.Series.Add(c > 0 ? total[k] / c : 0.0);
+      variances.push_back(static_cast<float>(variance));
+      deviations.push_back(static_cast<float>(std::sqrt(variance)));
+      spreads.push_back(static_cast<float>(c > 0 ? maximum[k] - minimum[k] : 0.0));
+      means.push_back(static_cast<float>(c > 0 ? total[k] / c : 0.0));
     }
   }
 }
@@ -647,11 +651,15 @@ void ErrorSeries(TQVSContext& ctx, const TQuantity& q) {
     // The running time gathers rounding errors; a step within a millionth of a period of the end
     // is the end, so the last common sample is not lost to them.
     const TDateTime last = end + err.SamplePeriod * 1e-6;
+    const float* mean = m.Values.data();
+    const float* reference = ref.Values.data();
+    const std::int32_t meanCount = m.Count(), referenceCount = ref.Count();
+    TSampleVector& errors = err.Values.Mutable();
     for (TDateTime t = start; t <= last && t + err.SamplePeriod > t; t += err.SamplePeriod) {
       const std::int32_t i = m.IndexOfTime(t), j = ref.IndexOfTime(t);
       // Rounding at the ends of the common interval may step one sample outside a series.
-      if (i < 0 || i >= m.Count() || j < 0 || j >= ref.Count()) continue;
-      err.Add(m[i] - ref[j]);
+      if (i < 0 || i >= meanCount || j < 0 || j >= referenceCount) continue;
+      errors.push_back(static_cast<float>(static_cast<double>(mean[i]) - static_cast<double>(reference[j])));
     }
   }
   if (err.Count() > 0 || !q.Reported(ctx) || q.Count(ctx) == 0) return;

@@ -1,8 +1,5 @@
 #include "reports/ReportFields.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -86,17 +83,6 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes) {
 }
 
 }  // namespace
-
-void MachineNames(TReportFieldValues& values) {
-  values.User = "Unknown";
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) values.User = pw->pw_name;
-  char name[256] = {};
-  values.Computer = gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
-  char domain[256] = {};
-  values.Workgroup = "Unknown";
-  if (getdomainname(domain, sizeof domain - 1) == 0 && *domain && std::strcmp(domain, "(none)") != 0)
-    values.Workgroup = domain;
-}
 
 std::array<int, 4> ProgramFileVersion() {
   std::array<int, 4> v{};

@@ -18,8 +18,8 @@
 
 namespace qvs {
 
-// What the fields stand for. Values that come from the settings and the project are copied in by
-// the caller; the machine's names by MachineNames.
+// What the fields stand for: values of the settings, the project, the machine (its platform layer
+// reads them) and the program.
 struct TReportFieldValues {
   std::string Company;               // "%Company%": the company name setting, blanks trimmed
   std::string Client;                // "%Client%": the project's client, trimmed
@@ -31,10 +31,6 @@ struct TReportFieldValues {
   std::array<int, 4> FileVersion{};  // "%Version%" as "%1d.%.2d.%1d.%.3d", "%Build%" the fourth number
   std::string Filename;              // "%Filename%": the report file being written, without folder
 };
-
-// The user's login name ("Unknown" when it cannot be read), the host name ("" when it cannot be
-// read) and the NIS or DNS domain ("Unknown" when there is none).
-void MachineNames(TReportFieldValues& values);
 
 // The program's version as four numbers (the missing ones 0).
 std::array<int, 4> ProgramFileVersion();

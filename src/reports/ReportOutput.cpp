@@ -87,7 +87,6 @@ TReportFieldValues ReportFieldValuesFor(const TProgramSettings& settings, const 
   v.Company = Trim(settings.Company);
   v.Client = Trim(options.Client);
   v.Site = Trim(options.Site);
-  MachineNames(v);
   v.Project = ChangeFileExt(ExtractFileName(projectFile), "");
   v.FileVersion = ProgramFileVersion();
   return v;

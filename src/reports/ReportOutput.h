@@ -61,8 +61,8 @@ TPageBands PageBands(const TReportPageSetup& setup, const TProgramSettings& sett
 // made absolute.
 std::string ReportFolder(const TProgramSettings& settings, const TDataFileList& dataFiles);
 
-// The field values of the settings, the project and this machine (the report file name is left
-// empty). projectFile is the project file's path.
+// The field values of the settings and the project (the machine's names and the report file name
+// are left to the caller). projectFile is the project file's path.
 TReportFieldValues ReportFieldValuesFor(const TProgramSettings& settings, const TProjectOptions& options,
                                         std::string_view projectFile);
 
