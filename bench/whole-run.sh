@@ -34,7 +34,12 @@ if [ -z "$folder" ]; then
   folder=$(mktemp -d /tmp/qvs-whole-run-XXXXXX)
   cleanup=$folder
 fi
-trap '[ -n "$cleanup" ] && rm -rf "$cleanup"' EXIT
+# Every qvs-cli run starts a workstation (settings, logs, an event log entry naming every data file)
+# and reads its event log: the runs get a new workstation of their own, so that the figures do not
+# depend on this machine's logs and the runs leave nothing in them.
+workstation=$(mktemp -d /tmp/qvs-whole-run-workstation-XXXXXX)
+export XDG_DATA_HOME=$workstation/data XDG_CONFIG_HOME=$workstation/config XDG_STATE_HOME=$workstation/state
+trap 'rm -rf "$workstation"; [ -n "$cleanup" ] && rm -rf "$cleanup"' EXIT
 
 project=$(ls "$folder"/*.qvs 2>/dev/null | head -n 1 || true)
 if [ -z "$project" ] || [ "$(ls "$folder/loggers" | wc -l)" -ne "$loggers" ]; then

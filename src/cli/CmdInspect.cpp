@@ -20,6 +20,7 @@
 #include "datafiles/LoadingFront.h"
 #include "datafiles/LoggerDataSet.h"
 #include "datafiles/ProductTables.h"
+#include "datafiles/Protection.h"
 
 namespace qvs::cli {
 namespace {
@@ -27,6 +28,10 @@ namespace {
 const char* const kText = R"(Reads a logger data file the way a processing run does and prints what it holds: identity,
 configuration, times, recalibration, each channel with its limits, calibration points and samples,
 markers, comments, the integrity verdict and the memory image listing.
+
+For a structured file (.kvx) it also shows the encoding (XML, JSON or formatted JSON), the formats
+its header names (digest, compression and encryption), the digest stored in the file beside the one
+computed from its body under the empty pass phrase, and the memory images decoded from its MetaData.
 
 Times are shown as the file holds them ("logger time" for the legacy format, whose times are local
 times of an unknown zone).)";
@@ -118,8 +123,18 @@ std::string ValidationExpiryText(const TKV6LoggerDataSet& ds) {
 
 void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
   TPrinter p(out);
+  const bool structured = ds.SourceKind == 3;
   p.Out << "File: " << ShownText(ds.FileName, SIZE_MAX) << "\n";
-  p.Line("Format", EncodingFormatText(ds.EncodingFormat) + ", version " + std::to_string(ds.OriginalFileFormatRevision), 0);
+  // A structured file names its own format revision and the version of the file it was saved from.
+  if (structured)
+    p.Line("Format", EncodingFormatText(ds.EncodingFormat) + ", revision " + std::to_string(ds.FileFormatRevision) +
+                         " (saved from a version " + std::to_string(ds.OriginalFileFormatRevision) + " file)", 0);
+  else
+    p.Line("Format", EncodingFormatText(ds.EncodingFormat) + ", version " + std::to_string(ds.OriginalFileFormatRevision), 0);
+  if (structured)
+    p.Line("Protection", "digest " + HashFormatText(ds.HashFormat) + ", compression " +
+                             CompressionFormatText(ds.CompressionFormat) + ", encryption " +
+                             EncryptionFormatText(ds.EncryptionFormat), 0);
   p.Line("Integrity", DigestStatusText(ds.DigestStatus), 0);
 
   p.Heading("Identity");
@@ -194,11 +209,26 @@ void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
 
   p.Heading("Integrity");
   p.Line("Status", DigestStatusText(ds.DigestStatus));
-  p.Line("CRC", "stored " + Hex32(ds.StoredCRC) + ", computed " + Hex32(ds.ComputedCRC));
-  p.Line("Checksum", "stored " + std::to_string(ds.StoredChecksum) + ", computed " + std::to_string(ds.ComputedChecksum));
+  if (structured) {
+    const bool computed = ds.HashFormat == hfTest || ds.HashFormat == hfSHA256;
+    p.Line("Digest format", HashFormatText(ds.HashFormat));
+    if (computed) {
+      p.Line("Stored digest", DigestToText(ds.DigestBytes));
+      if (ds.DigestStatus != dsLocalPassphraseNotSpecified) p.Line("Computed digest", DigestToText(ds.ComputedDigest));
+    }
+  } else {
+    p.Line("CRC", "stored " + Hex32(ds.StoredCRC) + ", computed " + Hex32(ds.ComputedCRC));
+    p.Line("Checksum",
+           "stored " + std::to_string(ds.StoredChecksum) + ", computed " + std::to_string(ds.ComputedChecksum));
+  }
   p.Out << "  " << DigestStatusExplanation(ds.DigestStatus) << "\n";
 
-  p.Heading("Memory images");
+  p.Heading(structured ? "Memory images (from MetaData, " + CompressionFormatText(ds.CompressionFormat) + " / " +
+                             EncryptionFormatText(ds.EncryptionFormat) + ")"
+                       : "Memory images");
+  if (ds.MemoryImageText.empty())
+    p.Out << (structured && Trim(ds.MetaData).empty() ? "  none: the file has no MetaData\n"
+                                                        : "  none for this logger family\n");
   for (char ch : ds.MemoryImageText)
     if (ch != '\r') p.Out << ch;
 }

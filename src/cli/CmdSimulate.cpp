@@ -1,9 +1,10 @@
-// qvs-cli simulate: writes one simulated legacy logger data file from options.
+// qvs-cli simulate: writes one simulated logger data file (legacy or structured) from options.
 
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,26 +12,38 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "core/AtomicFile.h"
 #include "core/Format.h"
+#include "datafiles/LoadingFront.h"
 #include "datafiles/LoggerDataSet.h"
 #include "datafiles/LoggerSimulator.h"
+#include "datafiles/Protection.h"
+#include "datafiles/StructuredSimulator.h"
 #include "demo/DemoProject.h"
 
 namespace qvs::cli {
 namespace {
 
-const char* const kText = R"(Writes a simulated legacy logger data file (.kv) that the loading front reads like a downloaded one.
-Without options: a version 8 temperature and humidity logger that logged 1440 one-minute samples
-of 20.00 degC and 50.0 %RH from 2024-03-01 08:00:00, then was stopped.
+const char* const kText = R"(Writes a simulated logger data file that the loading front reads like a downloaded one: a legacy
+file (.kv), or a structured file when FILE ends in .kvx (XML or JSON, its body guarded by a digest,
+the logger's memory images protected in its MetaData). Without options: a version 8 temperature and
+humidity logger that logged 1440 one-minute samples of 20.00 degC and 50.0 %RH from
+2024-03-01 08:00:00, then was stopped.
+
+A structured file holds what the legacy file of the same options decodes to. Its digest is made
+under the pass phrase of --pass-phrase; the program checks digests under the empty pass phrase, so
+a file written without --pass-phrase shows "Digest OK" and one written with it "File digest does not
+match". --change-body, --omit and --set write damaged files on purpose, to see how they are refused.
 
 With --demo FOLDER instead of FILE: writes the demonstration validation into FOLDER, a project of
-twelve loggers of mixed versions in a climatic chamber (one drifting, one at a cold spot, one out of
-calibration, one disabled) with a CSV reference from a simulated instrument; run it with
-'qvs-cli run'.)";
+twelve loggers of mixed versions and file formats (three structured .kvx files among them) in a
+climatic chamber (one drifting, one at a cold spot, one out of calibration, one disabled) with a
+CSV reference from a simulated instrument; run it with 'qvs-cli run'.)";
 
 const char* const kExitStatusText =
-    "Exit status: 0 the file was written; 1 bad options or values (also values a logger cannot store);\n"
-    "2 the file could not be written (FILE or FOLDER exists without --force, or a write error).";
+    "Exit status: 0 the file was written; 1 bad options or values (also values a logger cannot store,\n"
+    "and options of structured files with a FILE that does not end in .kvx); 2 the file could not be\n"
+    "written (FILE or FOLDER exists without --force, or a write error).";
 
 double Number(const std::string& option, const std::string& text) {
   double v = 0;
@@ -151,8 +164,26 @@ std::vector<std::string> CheckStorable(const sim::TLoggerDescription& d) {
   return warnings;
 }
 
+// What a structured file is written with, beside the logger description.
+struct TStructuredOptions {
+  TKVXWriteOptions Write;
+  sim::TMetaDataProtection Protection;
+  std::string Given;  // the first structured-file option on the command line, if any
+};
+
+// A name the loading front reads as a structured file.
+bool IsStructuredFileName(const std::string& file) {
+  return std::string_view(DataFileFormatFor(file).Extension) == ".kvx";
+}
+
+void WriteKVXText(const std::string& text, const std::string& file) {
+  if (const int error = AtomicWriteFile(file, text); error != 0)
+    throw std::runtime_error("cannot write " + file + ": " + std::strerror(error));
+}
+
 struct TSimulateOptions {
   sim::TLoggerDescription d;
+  TStructuredOptions Structured;
   bool ModeGiven = false;
   bool Force = false;
   std::string File;
@@ -187,6 +218,8 @@ int Simulate(TSimulateOptions& o, std::ostream& out, std::ostream& err) {
   d.Temperature.NoiseSeed = static_cast<std::uint64_t>(o.Seed);
   d.Humidity.NoiseSeed = static_cast<std::uint64_t>(o.Seed) + 1;
 
+  if (!IsStructuredFileName(file) && !o.Structured.Given.empty())
+    throw EUsage(o.Structured.Given + " is for structured files; FILE must end in .kvx");
   for (const std::string& warning : CheckStorable(d)) err << "qvs-cli simulate: warning: " << warning << "\n";
 
   std::error_code ec;
@@ -195,11 +228,24 @@ int Simulate(TSimulateOptions& o, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   try {
-    const auto written = sim::WriteLegacyFile(d, file);
-    const bool logs = d.State == sim::TLoggerState::Logging || d.State == sim::TLoggerState::Stopped;
-    out << "Wrote " << file << ": version " << d.Version << ", serial " << SerialNumberText(d.SerialNumber) << ", "
-        << (logs ? written.RawTemperature.size() : 0) << " temperature and " << (logs ? written.RawHumidity.size() : 0)
-        << " humidity samples, " << written.Bytes.size() << " bytes\n";
+    if (IsStructuredFileName(file)) {
+      const TKV6LoggerDataSet ds = sim::StructuredDataSet(d, o.Structured.Protection);
+      const TKVXWriteOptions& w = o.Structured.Write;
+      const std::string text = KVXFileText(ds, w);
+      WriteKVXText(text, file);
+      out << "Wrote " << file << ": " << EncodingFormatText(w.Encoding) << ", serial "
+          << SerialNumberText(d.SerialNumber) << ", " << ds.Channels[0].Samples.size() << " temperature and "
+          << ds.Channels[1].Samples.size() << " humidity samples, " << text.size() << " bytes, digest "
+          << HashFormatText(w.Hash) << (w.PassPhrase.empty() ? "" : " under the given pass phrase")
+          << (w.ChangeBodyAfterDigest || !w.OmitKeys.empty() || !w.RawValues.empty() ? " (damaged on purpose)" : "")
+          << "\n";
+    } else {
+      const auto written = sim::WriteLegacyFile(d, file);
+      const bool logs = d.State == sim::TLoggerState::Logging || d.State == sim::TLoggerState::Stopped;
+      out << "Wrote " << file << ": version " << d.Version << ", serial " << SerialNumberText(d.SerialNumber) << ", "
+          << (logs ? written.RawTemperature.size() : 0) << " temperature and "
+          << (logs ? written.RawHumidity.size() : 0) << " humidity samples, " << written.Bytes.size() << " bytes\n";
+    }
   } catch (const sim::ESimulatorError& e) {
     err << "qvs-cli simulate: " << e.what() << "\n";
     return kExitUsage;
@@ -340,17 +386,74 @@ std::vector<TSimulateOption> LoggerOptions(TSimulateOptions& o) {
   };
 }
 
+// The options of structured files (FILE ending in .kvx).
+std::vector<TSimulateOption> StructuredOptions(TSimulateOptions& o) {
+  TStructuredOptions& s = o.Structured;
+  const char* const kStructured = "Structured file (.kvx)";
+  const char* const kDamage = "Damaged structured files";
+  return {
+      {"--encoding", kStructured, "xml|json|json-formatted", "the file's encoding (default xml)", false,
+       [&s](const std::string& v) {
+         if (v == "xml") s.Write.Encoding = efXML;
+         else if (v == "json") s.Write.Encoding = efJSON;
+         else if (v == "json-formatted") s.Write.Encoding = efJSONFormatted;
+         else throw EUsage("--encoding is xml, json or json-formatted, not '" + v + "'");
+       }},
+      {"--hash", kStructured, "sha256|test|none", "the digest of the body (default sha256)", false,
+       [&s](const std::string& v) {
+         const TKV6HashFormat h = HashFormatFromName(v);
+         if (h == hfUnknown) throw EUsage("--hash is sha256, test or none, not '" + v + "'");
+         s.Write.Hash = h;
+       }},
+      {"--pass-phrase", kStructured, "TEXT",
+       "the pass phrase the digest is made under (default empty: the\nprogram finds \"Digest OK\")", false,
+       [&s](const std::string& v) { s.Write.PassPhrase = v; }},
+      {"--metadata", kStructured, "COMPRESSION/ENCRYPTION",
+       "how the memory images are protected: COMPRESSION none, test or\nzip; ENCRYPTION none, test or aes256 "
+       "(default zip/aes256)",
+       false,
+       [&s](const std::string& v) {
+         const auto p = Split(v, '/');
+         const auto c = p.size() == 2 ? CompressionFormatFromName(p[0]) : std::nullopt;
+         const auto e = p.size() == 2 ? EncryptionFormatFromName(p[1]) : std::nullopt;
+         if (!c || !e)
+           throw EUsage("--metadata needs COMPRESSION/ENCRYPTION (none, test or zip / none, test or aes256), not '" +
+                        v + "'");
+         s.Protection = {*c, *e};
+       }},
+      {"--omit", kDamage, "KEY", "leave the key out wherever it stands (repeatable), e.g.\nCompressionFormat", true,
+       [&s](const std::string& v) {
+         if (v.empty()) throw EUsage("--omit needs a key name");
+         s.Write.OmitKeys.insert(v);
+       }},
+      {"--set", kDamage, "KEY=VALUE",
+       "write VALUE for the key as it stands, unchecked and unescaped\n(repeatable): an out-of-range "
+       "number (AlarmDelay=300), a text\nwhere a number stands (SamplePeriod='\"one\"' in JSON), an\nunknown "
+       "format name",
+       true,
+       [&s](const std::string& v) {
+         const auto eq = v.find('=');
+         if (eq == std::string::npos || eq == 0) throw EUsage("--set needs KEY=VALUE, not '" + v + "'");
+         s.Write.RawValues[v.substr(0, eq)] = v.substr(eq + 1);
+       }},
+  };
+}
+
 }  // namespace
 
 void AddSimulateCommand(CLI::App& cli, TCommandIO& io) {
   auto o = std::make_shared<TSimulateOptions>();
   o->d.Logging = sim::TLogging::TemperatureHumidity;
   CLI::App* simulate =
-      AddCommand(cli, "simulate", "write a simulated legacy logger data file, or the demo project", kText,
+      AddCommand(cli, "simulate", "write a simulated logger data file (.kv or .kvx), or the demo project", kText,
                  kExitStatusText);
-  simulate->add_option("FILE", o->File, "the logger data file to write");
-  std::vector<CLI::Option*> loggerOptions;
-  for (TSimulateOption& option : LoggerOptions(*o)) {
+  simulate->add_option("FILE", o->File, "the logger data file to write: .kvx for a structured file");
+  std::vector<CLI::Option*> loggerOptions, structuredOptions;
+  std::vector<TSimulateOption> options = LoggerOptions(*o);
+  const std::size_t structuredFrom = options.size();
+  for (TSimulateOption& option : StructuredOptions(*o)) options.push_back(std::move(option));
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    TSimulateOption& option = options[i];
     // A value given twice: the last counts, as it did before, unless the option is repeatable.
     const auto set = [set = std::move(option.Set)](const CLI::results_t& values) {
       for (const std::string& v : values) set(v);
@@ -362,14 +465,21 @@ void AddSimulateCommand(CLI::App& cli, TCommandIO& io) {
                              ->multi_option_policy(option.Repeatable ? CLI::MultiOptionPolicy::TakeAll
                                                                      : CLI::MultiOptionPolicy::TakeLast);
     loggerOptions.push_back(added);
+    if (i >= structuredFrom) structuredOptions.push_back(added);
   }
+  CLI::Option* changeBody =
+      simulate->add_flag("--change-body", o->Structured.Write.ChangeBodyAfterDigest,
+                         "change the body after its digest was made: the first temperature\nsample 0.5 higher")
+          ->group("Damaged structured files");
+  loggerOptions.push_back(changeBody);
+  structuredOptions.push_back(changeBody);
   CLI::Option* demo = simulate->add_option("--demo", o->DemoFolder, "write the demonstration validation into FOLDER")
                           ->type_name("FOLDER")
                           ->group("Demo");
   simulate->add_flag("--force", o->Force, "overwrite FILE, or write the demo into a FOLDER that is not empty")
       ->group("Output");
 
-  SetAction(*simulate, io, [o, demo, loggerOptions, &io] {
+  SetAction(*simulate, io, [o, demo, loggerOptions, structuredOptions, &io] {
     if (demo->count() > 0) {
       if (!o->File.empty()) throw EUsage("--demo writes a whole folder; give no FILE with it");
       for (const CLI::Option* option : loggerOptions)
@@ -377,6 +487,8 @@ void AddSimulateCommand(CLI::App& cli, TCommandIO& io) {
       return WriteDemo(o->DemoFolder, o->Force, io.Out, io.Err);
     }
     if (o->File.empty()) throw EUsage("no FILE given");
+    for (const CLI::Option* option : structuredOptions)
+      if (option->count() > 0 && o->Structured.Given.empty()) o->Structured.Given = option->get_name();
     return Simulate(*o, io.Out, io.Err);
   });
 }

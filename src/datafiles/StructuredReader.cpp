@@ -547,7 +547,10 @@ void ReadXML(std::string_view bytes, const TPassPhrases& pp, TKV6LoggerDataSet& 
     Fail(rcErrorLoadingDataFile, Format("Too many XML elements in the file (%d; at most %d)",
                                         {static_cast<long long>(elements), static_cast<long long>(kvx::kMaxXMLElements)}));
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default);
+  // A value's text is kept in its element rather than in a child node of its own: half the nodes
+  // for a sample list.
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_embed_pcdata);
   if (!parsed)
     Fail(rcErrorLoadingDataFile,
          Format("XML error: %s at offset %d", {parsed.description(), static_cast<long long>(parsed.offset)}));

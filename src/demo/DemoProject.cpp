@@ -7,6 +7,7 @@
 #include "core/SilentConsole.h"
 #include "core/QVSContext.h"
 #include "datafiles/LoggerSimulator.h"
+#include "datafiles/StructuredSimulator.h"
 #include "project/Project.h"
 #include "reference/ReferenceSimulator.h"
 
@@ -72,11 +73,11 @@ TDemoResult WriteDemoProject(const std::string& folderText) {
   const TPlacement placements[] = {
       {"centre.kv", "Centre", 8, 310001, 0.00, 0.0},
       {"top-front-left.kv", "Top front left", 8, 310002, 0.12, -0.8},
-      {"top-front-right.kv", "Top front right", 8, 310003, 0.09, -0.6},
+      {"top-front-right.kvx", "Top front right", 8, 310003, 0.09, -0.6},
       {"top-rear-left.kv", "Top rear left", 7, 310004, 0.15, -1.1},
-      {"top-rear-right.kv", "Top rear right", 7, 310005, 0.11, -0.9},
+      {"top-rear-right.kvx", "Top rear right", 7, 310005, 0.11, -0.9},
       {"bottom-front-left.kv", "Bottom front left", 6, 1200006, -0.08, 0.0},
-      {"bottom-front-right.kv", "Bottom front right", 6, 1200007, -0.06, 0.0},
+      {"bottom-front-right.kvx", "Bottom front right", 6, 1200007, -0.06, 0.0},
       {"bottom-rear-left.kv", "Bottom rear left", 5, 1200008, -0.10, 0.0},
       {"door-seal.kv", "Door seal (cold spot)", 8, 310009, -0.35, 1.5},
       {"shelf-2-drifting.kv", "Shelf 2 (drifting)", 7, 310010, 0.02, 0.4},
@@ -111,7 +112,15 @@ TDemoResult WriteDemoProject(const std::string& folderText) {
       d.TemperaturePoints = {{0.0, -0.2}, {25.0, -0.2}, {50.0, -0.2}};
     }
     const std::string path = (loggers / p.File).string();
-    sim::WriteLegacyFile(d, path);
+    // Three loggers were saved by the logger software as structured files, one in each encoding.
+    const std::string file = p.File;
+    if (file.ends_with(".kvx")) {
+      TKVXWriteOptions o;
+      o.Encoding = file == "top-front-right.kvx" ? efXML : file == "top-rear-right.kvx" ? efJSON : efJSONFormatted;
+      sim::WriteStructuredFile(d, o, path);
+    } else {
+      sim::WriteLegacyFile(d, path);
+    }
     auto entry = std::make_unique<TQVSDataSet>();
     entry->ID = p.ID;
     entry->Enabled = p.Enabled;

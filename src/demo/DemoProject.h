@@ -1,6 +1,7 @@
 #pragma once
 // The bundled demonstration: a realistic validation of a dozen simulated loggers in a climatic
-// chamber with a reference instrument, written as logger files, a CSV reference file and a project.
+// chamber with a reference instrument, written as logger files (legacy and structured), a CSV
+// reference file and a project.
 
 #include <string>
 

@@ -26,6 +26,14 @@ std::string ValueOf(const std::string& text, const std::string& key) {
   return text.substr(start, text.find('\n', start) - start);
 }
 
+// The value of a "Key: value" line at the top of inspect's output, before the first heading.
+std::string TopValueOf(const std::string& text, const std::string& key) {
+  const auto at = text.find("\n" + key + ":");
+  if (at == std::string::npos || at > text.find("\n\n")) return "(no " + key + " line)";
+  const auto start = text.find_first_not_of(' ', at + key.size() + 2);
+  return text.substr(start, text.find('\n', start) - start);
+}
+
 // Every command that does work, as the words that name it ("run", "project set").
 void CollectCommands(const CLI::App& app, std::vector<std::string> path, std::vector<std::vector<std::string>>& all) {
   if (app.get_parent() && HasAction(app)) all.push_back(path);
@@ -95,6 +103,14 @@ TEST(CommandLine, UsageErrorsNameTheFaultAndPointToTheHelp) {
       {{"simulate", "--h-cal", "50:25", kv}, "--h-cal 50.00:25.00: a logger keeps humidity points from -5 to 105"},
       {{"simulate", "--t-cal", "-300:0", kv}, "--t-cal -300.00:0.00: a logger keeps temperature points"},
       {{"run", "--locale", "xx_YY", dir.File("p.qvs")}, "qvs-cli run: --locale: there is no locale 'xx_YY'"},
+      // Structured files: their options, and none of them with a legacy file.
+      {{"simulate", "--encoding", "yaml", dir.File("x.kvx")}, "--encoding is xml, json or json-formatted, not 'yaml'"},
+      {{"simulate", "--hash", "md5", dir.File("x.kvx")}, "--hash is sha256, test or none, not 'md5'"},
+      {{"simulate", "--metadata", "zip", dir.File("x.kvx")}, "--metadata needs COMPRESSION/ENCRYPTION"},
+      {{"simulate", "--metadata", "zip/des", dir.File("x.kvx")}, "--metadata needs COMPRESSION/ENCRYPTION"},
+      {{"simulate", "--set", "AlarmDelay", dir.File("x.kvx")}, "--set needs KEY=VALUE, not 'AlarmDelay'"},
+      {{"simulate", "--encoding", "json", kv}, "--encoding is for structured files; FILE must end in .kvx"},
+      {{"simulate", "--change-body", kv}, "--change-body is for structured files; FILE must end in .kvx"},
   };
   for (const auto& c : cases) {
     const TCliResult r = Cli(c.Args);
@@ -167,6 +183,72 @@ TEST(CommandLine, SimulateWritesAFileThatInspectReadsAndKeepsItWithoutForce) {
   r = Cli({"inspect", dir.Write("not-a-logger.kv", "hello")});
   EXPECT_EQ(r.Status, kExitFailed);
   EXPECT_NE(r.Err.find("qvs-cli inspect: "), std::string::npos) << r.Err;
+}
+
+TEST(CommandLine, SimulatedStructuredFilesShowTheirEncodingProtectionAndDigest) {
+  qvs::test::TTempFolder dir;
+  struct Case {
+    std::vector<std::string> Options;
+    std::string Format;
+    std::string Protection;
+    std::string Integrity;
+  };
+  const std::string from8 = ", revision 11 (saved from a version 8 file)";
+  const std::string aes = "compression ZIP, encryption AES256";
+  const Case cases[] = {
+      {{}, "XML" + from8, "digest SHA256, " + aes, "Digest OK"},
+      {{"--encoding", "json", "--metadata", "zip/test"}, "JSON" + from8,
+       "digest SHA256, compression ZIP, encryption Test", "Digest OK"},
+      {{"--encoding", "json-formatted", "--hash", "test", "--metadata", "none/none"}, "JSON (f)" + from8,
+       "digest Test, compression None, encryption None", "Digest OK"},
+      {{"--pass-phrase", "lab secret"}, "XML" + from8, "digest SHA256, " + aes, "File digest does not match"},
+      {{"--encoding", "json", "--change-body"}, "JSON" + from8, "digest SHA256, " + aes, "File digest does not match"},
+      {{"--hash", "none"}, "XML" + from8, "digest None, " + aes, "No digest found"},
+  };
+  for (const Case& c : cases) {
+    const std::string args = testing::PrintToString(c.Options);
+    const std::string file = dir.File("logger.kvx");
+    std::vector<std::string> simulate = {"simulate", "--force", "--count", "30", "--serial", "1:4242"};
+    simulate.insert(simulate.end(), c.Options.begin(), c.Options.end());
+    simulate.push_back(file);
+    TCliResult r = Cli(simulate);
+    ASSERT_EQ(r.Status, kExitOK) << args << r.Err;
+    EXPECT_NE(r.Out.find("serial K0004242, 30 temperature and 30 humidity samples"), std::string::npos) << r.Out;
+
+    r = Cli({"inspect", file});
+    ASSERT_EQ(r.Status, kExitOK) << args << r.Err;
+    EXPECT_EQ(TopValueOf(r.Out, "Format"), c.Format) << args;
+    EXPECT_EQ(TopValueOf(r.Out, "Protection"), c.Protection) << args;
+    EXPECT_EQ(TopValueOf(r.Out, "Integrity"), c.Integrity) << args;
+    EXPECT_EQ(ValueOf(r.Out, "Samples"), "30") << args;
+    EXPECT_EQ(ValueOf(r.Out, "Serial number"), "K0004242 (268439698)") << args;
+    // The stored digest beside the computed one: equal exactly when the digest matches.
+    if (c.Protection.starts_with("digest SHA256")) {
+      const std::string stored = ValueOf(r.Out, "Stored digest");
+      EXPECT_EQ(stored.size(), 64u) << r.Out;
+      EXPECT_EQ(stored == ValueOf(r.Out, "Computed digest"), c.Integrity == "Digest OK") << r.Out;
+    }
+    // The memory images decoded from MetaData: 8 lines of the first image and 16 of the second.
+    const auto images = r.Out.find("Memory images (from MetaData");
+    ASSERT_NE(images, std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n0070  ", images), std::string::npos) << r.Out.substr(images);
+    EXPECT_NE(r.Out.find("\n00f0  ", images), std::string::npos) << r.Out.substr(images);
+  }
+
+  // Damaged on purpose: the reader's code and message.
+  const std::string file = dir.File("damaged.kvx");
+  TCliResult r = Cli({"simulate", "--omit", "CompressionFormat", file});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(r.Out.find("(damaged on purpose)"), std::string::npos) << r.Out;
+  r = Cli({"inspect", file});
+  EXPECT_EQ(r.Status, kExitFailed);
+  EXPECT_NE(r.Err.find("error 160 (Error loading data file): Node not found: \"CompressionFormat\""), std::string::npos)
+      << r.Err;
+  r = Cli({"simulate", "--force", "--encoding", "json", "--set", "AlarmDelay=300", file});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  r = Cli({"inspect", file});
+  EXPECT_EQ(r.Status, kExitFailed);
+  EXPECT_NE(r.Err.find("Range check error: AlarmDelay is 300, not 0..255"), std::string::npos) << r.Err;
 }
 
 TEST(CommandLine, SimulateNamesTheSerialAndWarnsOfHumidityTheReaderLimits) {

@@ -53,6 +53,19 @@ TEST_F(Demo, RunsAndShowsTheColdSpotTheDriftAndTheOffset) {
   EXPECT_EQ(ctx.DataFileList.CountTemperature(), 11);
   EXPECT_EQ(ctx.DataFileList.CountHumidity(), 8);
 
+  // Legacy and structured files side by side, the structured ones in each of their encodings, all
+  // loaded with their samples.
+  int structured = 0;
+  for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
+    const std::string& path = ctx.DataFileList.Path(i);
+    if (!path.ends_with(".kvx")) continue;
+    ++structured;
+    const TQVSDataSet& e = ctx.DataFileList.Entry(i);
+    EXPECT_EQ(e.LoggerData.SampleSet.TemperatureSamples.Count(), 1440) << path;
+    EXPECT_TRUE(e.UsesTemperature()) << path;
+  }
+  EXPECT_EQ(structured, 3);
+
   const TQVSDataSet* door = EntryWithID(ctx, "Door seal (cold spot)");
   const TQVSDataSet* drift = EntryWithID(ctx, "Shelf 2 (drifting)");
   const TQVSDataSet* offset = EntryWithID(ctx, "Shelf 3 (out of calibration)");

@@ -14,6 +14,7 @@
 #include "core/Format.h"
 #include "core/Processing.h"
 #include "datafiles/LoggerSimulator.h"
+#include "datafiles/StructuredSimulator.h"
 #include "reference/ReferenceSimulator.h"
 #include "reports/ResultsTables.h"
 #include "services/RecordedLogReference.h"
@@ -108,6 +109,41 @@ TEST_F(SimulatedRun, LoggersAgainstACSVReference) {
   // Humidity against the loggers' own mean: no error at all.
   EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics().Mean, 0.0, 1e-6);
   EXPECT_NEAR(ctx.Results.Humidity.ErrorSeries.Series.Statistics().Maximum, 0.0, 1e-6);
+}
+
+// Legacy and structured files in one project: each is read by its reader, and a digest that does
+// not match does not stop the run.
+TEST_F(SimulatedRun, LegacyAndStructuredFilesRunTogether) {
+  AddLogger("a.kv", Logger(1, 20.0, 50.0));
+  const auto structured = [&](const char* name, sim::TLoggerDescription d, TKV6EncodingFormat encoding,
+                              const char* passPhrase) {
+    TKVXWriteOptions o;
+    o.Encoding = encoding;
+    o.PassPhrase = passPhrase;
+    const std::string path = dir.File(name);
+    sim::WriteStructuredFile(d, o, path);
+    ctx.DataFileList.AddEntry(path, std::make_unique<TQVSDataSet>());
+  };
+  auto b = Logger(2, 21.0, 52.0);
+  b.SampleCount = 700;
+  structured("b.kvx", b, efXML, "");
+  auto c = Logger(3, 22.0, 54.0);
+  c.TemperaturePoints = {{22.0, -0.5}};  // corrected when the legacy images were decoded: 21.5
+  structured("c.kvx", c, efJSON, "another pass phrase");
+  ctx.Options.ReportKind = rkTemperatureAndHumidity;
+  ctx.Options.TemperatureReference.Source = rdsConstant;
+  ctx.Options.TemperatureReference.Constant = 21.0;
+  ctx.Options.HumidityReference.Source = rdsMean;
+
+  RefreshDataFileStatus(ctx);
+  for (int i = 0; i < ctx.DataFileList.Count(); ++i) EXPECT_EQ(ctx.DataFileList.Entry(i).FileStatus, fsLoaded);
+  DoProcessData(ctx);
+  ASSERT_FALSE(ctx.Halted) << (console.Output.empty() ? "" : console.Output.back());
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(console.HasOutput("Data files found: 3 (3 with temperature, 3 with humidity)"));
+  EXPECT_EQ(ctx.DataFileList.Entry(1).LoggerData.SampleSet.TemperatureSamples.Count(), 700);
+  EXPECT_NEAR(ctx.DataFileList.Entry(2).TemperatureSeries.Statistics().Mean, 21.5, 1e-4);
+  EXPECT_NEAR(ctx.Results.Temperature.MeanSeries.Series.Statistics().Mean, (20.0 + 21.0 + 21.5) / 3, 1e-4);
 }
 
 TEST_F(SimulatedRun, ACorruptFileStopsTheRunWithTheReadersMessage) {
