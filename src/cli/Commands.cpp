@@ -3,9 +3,11 @@
 #include "cli/Commands.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <map>
 #include <ostream>
 
+#include "cli/CliAccess.h"
 #include "cli/HelpFormat.h"
 #include "core/Version.h"
 
@@ -24,6 +26,7 @@ const TAddCommand kCommands[] = {
     AddRunCommand,
     AddSettingsCommand,
     AddSimulateCommand,
+    AddUsersCommand,
 };
 
 const char* const kProgramText =
@@ -35,7 +38,12 @@ const char* const kProgramFooter =
     "The commands run, log and settings start and stop the workstation as the desktop program does\n"
     "(settings, startup log, event log; see 'qvs-cli settings --help' for where they live).\n"
     "Run 'qvs-cli <command> --help' for the options of a command.\n"
-    "Exit status: 0 success; 1 bad options or arguments; others as each command's help lists them.";
+    "Where a workstation has users, 'run' needs Operator access and the commands that change a project\n"
+    "or the settings need Supervisor access: give --user NAME before the command, with the password in\n"
+    "QVS_PASSWORD or on standard input. The access files are QVS_ACCESS_MASTER and QVS_ACCESS_LOCAL\n"
+    "(see 'qvs-cli users --help').\n"
+    "Exit status: 0 success; 1 bad options or arguments; 77 the user may not run the command (or the\n"
+    "login failed); others as each command's help lists them.";
 
 // The deepest command the command line selected ("project set" in `qvs-cli project set ...`).
 const CLI::App& SelectedCommand(const CLI::App& cli) {
@@ -86,7 +94,10 @@ CLI::App* AddCommand(CLI::App& parent, const std::string& name, const std::strin
 
 void SetAction(CLI::App& command, TCommandIO& io, std::function<int()> action) {
   MarkHasAction(command);
-  command.callback([&io, action = std::move(action)] { io.ExitStatus = action(); });
+  command.callback([&io, &command, action = std::move(action)] {
+    const int access = CheckCommandAccess(command, io);
+    io.ExitStatus = access != kExitOK ? access : action();
+  });
 }
 
 std::string CommandPath(const CLI::App& command) {
@@ -103,11 +114,24 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io) {
   cli.footer(kProgramFooter);
   cli.set_help_flag("-h,--help", "show this help and exit");
   cli.set_version_flag("-V,--version", std::string("qvs-cli ") + QVSVersion(), "print the version and exit");
+  cli.add_option_function<std::string>(
+         "--user",
+         [&io](const std::string& name) {
+           if (io.Access) io.Access->UserName = name;
+         },
+         "log in as this user before the command (the password from QVS_PASSWORD or standard input)")
+      ->type_name("NAME");
   for (const TAddCommand add : kCommands) add(cli, io);
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  return RunCommandLine(arguments, std::cin, out, err);
+}
+
+int RunCommandLine(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err) {
+  TCliAccess access(in);
   TCommandIO io{out, err};
+  io.Access = &access;
   io.Arguments = arguments;
   CLI::App cli;
   AddAllCommands(cli, io);

@@ -30,6 +30,8 @@ class App;
 
 namespace qvs::cli {
 
+class TCliAccess;
+
 // Exit statuses shared by the commands.
 inline constexpr int kExitOK = 0;
 inline constexpr int kExitUsage = 1;   // bad options or arguments
@@ -40,6 +42,8 @@ struct TCommandIO {
   std::ostream& Out;
   std::ostream& Err;
   int ExitStatus = kExitOK;
+  // The workstation's users and the --user logged in; checked before every action (CliAccess.h).
+  TCliAccess* Access = nullptr;
   // The arguments after the program's name, as given (for the startup log).
   std::vector<std::string> Arguments;
 };
@@ -63,8 +67,10 @@ void SetAction(CLI::App& command, TCommandIO& io, std::function<int()> action);
 // "qvs-cli run", "qvs-cli project set": the command's full name, the prefix of its messages.
 std::string CommandPath(const CLI::App& command);
 
-// Runs qvs-cli with the arguments after the program name; returns the exit status.
+// Runs qvs-cli with the arguments after the program name; returns the exit status. Passwords are
+// read from `in` (standard input when not given).
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // Builds the whole command tree on `cli` (the help and man page generators walk it).
 void AddAllCommands(CLI::App& cli, TCommandIO& io);
@@ -79,5 +85,6 @@ void AddReferenceCommand(CLI::App& cli, TCommandIO& io);
 void AddRunCommand(CLI::App& cli, TCommandIO& io);
 void AddSettingsCommand(CLI::App& cli, TCommandIO& io);
 void AddSimulateCommand(CLI::App& cli, TCommandIO& io);
+void AddUsersCommand(CLI::App& cli, TCommandIO& io);
 
 }  // namespace qvs::cli
