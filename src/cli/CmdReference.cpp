@@ -352,8 +352,8 @@ log on an unattended machine, play one on a pseudo-terminal, list the serial por
   reference->require_subcommand(0, 1);
   {
     auto o = std::make_shared<TRecordOptions>();
-    CLI::App* c =
-        AddCommand(*reference, "record", "record the instrument's readings until stopped", kRecordText, kRecordExit);
+    CLI::App* c = AddCommand(*reference, "record", "record the instrument's readings until stopped",
+                             std::string(kRecordText) + "\n\n" + kWorkstationHelp, kRecordExit);
     c->add_option("--port", o->Port,
                   "the serial port: a number in 'qvs-cli reference ports' or a device\npath (default: the setting "
                   "ReferenceCOMPort)")

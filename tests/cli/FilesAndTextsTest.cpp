@@ -16,6 +16,7 @@
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "Watchdog.h"
+#include "Workstation.h"
 #include "cli/Commands.h"
 #include "datafiles/LoggerSimulator.h"
 #include "demo/DemoProject.h"
@@ -32,6 +33,8 @@ struct TCliResult {
 };
 
 TCliResult Cli(const std::vector<std::string>& args) {
+  // qvs-cli run uses a workstation: this process's own, never the user's.
+  static qvs::test::TIsolatedWorkstation workstation;
   std::ostringstream out, err;
   const int status = RunCommandLine(args, out, err);
   return {status, out.str(), err.str()};
@@ -82,8 +85,13 @@ TEST_F(FilesAndTexts, AReportThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
     const TCliResult r = Cli({"run", "-q", "--no-pdf", "--report", report, Project});
     return std::to_string(r.Status) + "|" + r.Err;
   });
-  EXPECT_EQ(message, std::to_string(kExitReportNotWritten) + "|qvs-cli run: cannot write the report to " + report +
-                         ": File too large\n");
+  // The file size limit also stops the event log's lines; what they lose is said on lines of their own.
+  const std::string expected = "qvs-cli run: cannot write the report to " + report + ": File too large\n";
+  EXPECT_EQ(message.rfind(std::to_string(kExitReportNotWritten) + "|", 0), 0u) << message;
+  EXPECT_NE(message.find(expected), std::string::npos) << message;
+  std::istringstream lines(message.substr(message.find('|') + 1));
+  for (std::string line; std::getline(lines, line);)
+    if (line + "\n" != expected) EXPECT_NE(line.find(" log file "), std::string::npos) << line;
   EXPECT_EQ(test::ReadWholeFile(report), "the report of last week");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()),
             2);  // demo/ and report.txt: no temporary file left
