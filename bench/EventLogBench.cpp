@@ -13,24 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "core/DateTime.h"
 #include "project/EventLog.h"
 
 namespace qvs {
 namespace {
-
-struct TBenchFolder {
-  TBenchFolder() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/qvs-bench-log-XXXXXX";
-    if (!::mkdtemp(base.data())) std::abort();
-    Path = base + "/";
-  }
-  ~TBenchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string Path;
-};
 
 const TDateTime kStart = EncodeDateTime(2026, 11, 2, 8, 0, 0);
 const char* const kReading = "25.123;Reference ID,P12345";

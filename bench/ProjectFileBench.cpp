@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "core/CommaText.h"
 #include "core/SilentConsole.h"
 #include "core/QVSContext.h"
@@ -15,20 +16,6 @@
 
 namespace qvs {
 namespace {
-
-// A folder for the benchmark's project file, removed afterwards.
-struct TBenchFolder {
-  TBenchFolder() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/qvs-bench-XXXXXX";
-    if (!::mkdtemp(base.data())) std::abort();
-    Path = base + "/";
-  }
-  ~TBenchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string Path;
-};
 
 void FillProject(TQVSContext& ctx, const std::string& folder, int files) {
   ApplyNewProjectValues(ctx.Options, ctx.DataFileList, 45366.5);

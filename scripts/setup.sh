@@ -15,6 +15,7 @@ packages=(
   libcairo2-dev                       # report pages: PDF and PNG output, font metrics (with fontconfig)
   fonts-wine fonts-dejavu-core        # the Tahoma-metric report font, and the fallback font
   qpdf poppler-utils                  # the tests check the PDFs and read their text back
+  xdg-utils                           # qvs-cli run --open: the desktop's default program for the PDF
 )
 
 missing=()

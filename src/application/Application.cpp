@@ -412,7 +412,10 @@ void TApplication::OpenLogs() {
   // What a log lost or could not write concerns the operator: the output pane and the startup log.
   logOptions.OnProblem = [this](const std::string& text) {
     Log(text, TStartupLevel::Error);
-    Console->WriteError(text);
+    if (Options.OnLogProblem)
+      Options.OnLogProblem(text);
+    else
+      Console->WriteError(text);
   };
   try {
     Log("Opening event log file in folder: " + AppFolders.EventLogFolder);

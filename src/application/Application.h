@@ -123,6 +123,9 @@ struct TApplicationOptions {
   std::shared_ptr<const TPlatform> Platform;
   // The folder of the executable ("" takes the running program's).
   std::string ProgramFolder;
+  // Where the problems of the event logs go (lines lost or cut, files that cannot be written);
+  // without it they are error lines of the operator console. Always in the startup log too.
+  std::function<void(const std::string&)> OnLogProblem;
   // Where the developer's debug channel goes; nowhere when empty.
   TDebugChannel::TSink DebugChannelSink;
   TApplicationHooks Hooks;
@@ -163,6 +166,9 @@ class TApplication {
   // The serial port list of the live reference ("COM1" to "COM256").
   const std::vector<std::string>& PortList() const { return Ports; }
   bool Started() const { return IsStarted; }
+  // The new project wizard runs at the main window's first activation unless the settings or the
+  // command line ("/NOWIZARD") say otherwise.
+  bool ShowWizardAtFirstActivation() const { return !Ctx->Settings.DontShowWizardonStartup && !Args.NoWizard; }
 
   // The run services wired to this workstation: the loading front, the references with the
   // reference sample log as the recorded-log source. Lives as long as the application.

@@ -1,10 +1,12 @@
 #include "cli/CliValues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "core/TextForms.h"
+#include "reference/Levenshtein.h"
 #include "reference/ReferenceConversions.h"
 
 namespace qvs::cli {
@@ -167,6 +169,22 @@ std::string JsonQuoted(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+std::string DidYouMean(std::string_view typed, const std::vector<std::string>& names) {
+  const std::string upper = UpperCase(typed);
+  std::vector<std::string> nearest;
+  int best = static_cast<int>(std::max<std::size_t>(2, upper.size() / 4)) + 1;
+  for (const std::string& name : names) {
+    const std::string key = UpperCase(name);
+    const int d =
+        std::min(LevenshteinDistance(upper, key), LevenshteinDistance(upper, key.substr(0, upper.size())) + 1);
+    if (d < best) nearest.clear(), best = d;
+    if (d == best) nearest.push_back(name);
+  }
+  std::string hint;
+  for (std::size_t i = 0; i < nearest.size() && i < 3; ++i) hint += (i ? " or " : "; did you mean ") + nearest[i];
+  return hint.empty() ? hint : hint + "?";
 }
 
 }  // namespace qvs::cli

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "core/FormatSettings.h"
@@ -39,6 +40,11 @@ std::string TimeOfDayText(TDateTime t);
 std::string NumberText(double v);
 // "1h30m", "-15m", "45s", "0m".
 std::string DurationText(double seconds);
+
+// "; did you mean A or B?" naming up to three of the names nearest to a mistyped one, by the whole
+// name or by its beginning for a name typed short ("SummaryUpperTemprature" is near both
+// "...TemperatureLimit" and "...TemperaturePlot"); "" when none is near. Letter case is ignored.
+std::string DidYouMean(std::string_view typed, const std::vector<std::string>& names);
 
 // A JSON string literal of UTF-8 text, quotes included.
 std::string JsonQuoted(std::string_view text);

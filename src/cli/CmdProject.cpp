@@ -16,7 +16,6 @@
 #include "core/TextForms.h"
 #include "project/Project.h"
 #include "project/ProjectKeys.h"
-#include "reference/Levenshtein.h"
 #include "services/StandardRunServices.h"
 
 namespace qvs::cli {
@@ -183,23 +182,10 @@ const TProjectKey* FindKey(const std::vector<TProjectKey>& keys, const std::stri
   return nullptr;
 }
 
-// Names the keys nearest to a mistyped one: by the whole name, or by its beginning for a name typed
-// short ("SummaryUpperTemprature" is near both "...TemperatureLimit" and "...TemperaturePlot").
 [[noreturn]] void UnknownKey(const std::vector<TProjectKey>& keys, const std::string& name) {
-  const std::string typed = UpperCase(name);
-  std::vector<std::string> nearest;
-  int best = static_cast<int>(std::max<std::size_t>(2, typed.size() / 4)) + 1;
-  for (const auto& k : keys) {
-    const std::string key = UpperCase(k.Name);
-    const int d =
-        std::min(LevenshteinDistance(typed, key), LevenshteinDistance(typed, key.substr(0, typed.size())) + 1);
-    if (d < best) nearest.clear(), best = d;
-    if (d == best) nearest.push_back(k.Name);
-  }
-  std::string hint;
-  for (std::size_t i = 0; i < nearest.size() && i < 3; ++i) hint += (i ? " or " : "; did you mean ") + nearest[i];
-  throw EUsage("unknown key '" + name + "'" + (hint.empty() ? "" : hint + "?") +
-               " ('qvs-cli project keys' lists them)");
+  std::vector<std::string> names;
+  for (const auto& k : keys) names.push_back(k.Name);
+  throw EUsage("unknown key '" + name + "'" + DidYouMean(name, names) + " ('qvs-cli project keys' lists them)");
 }
 
 const TProjectKey& KeyNamed(const std::vector<TProjectKey>& keys, const std::string& name) {

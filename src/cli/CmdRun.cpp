@@ -21,6 +21,9 @@
 #include "core/TextForms.h"
 #include "core/Version.h"
 #include "project/Project.h"
+#include "reports/RunOverview.h"
+#include "reports/PdfRenderer.h"
+#include "reports/SummaryReportFile.h"
 #include "reports/TextReport.h"
 #include "project/EventLog.h"
 #include "services/RecordedLogReference.h"
@@ -35,14 +38,22 @@ window, minimum, maximum, mean, standard deviation, time below and above the lim
 against the reference, then the mean of the loggers, the reference, the variance, SD, spread and
 pooled rows, the advisories and the notes. Ctrl-C halts the run as the Halt command does.
 
+When the project asks for a summary report, the run also writes it as a PDF file: into the report
+folder of the workstation settings (SummaryReportFolder, or beside the first data file when
+SameAsDataFolder is set), named by the settings' name picture (SummaryReportFilename, '#' the
+sequence number), and prints "Writing summary report file" with its path. --pdf FILE writes it to
+FILE instead, --no-pdf leaves it out, --open opens it with the desktop's default program
+(xdg-open); the project's own open option is left to the desktop program. A file is only ever
+replaced whole: when the report cannot be written, an earlier file of that name stays as it was.
+
 The run uses the workstation's settings and its reference sample log (a recorded-log reference),
 writes a startup log, and adds an entry to the event log for every completed run naming the
-project, the user, the report and each data file with its size and SHA-256 ('qvs-cli log' shows
-it).)";
+project, the user, the report (the PDF when one was written) and each data file with its size and
+SHA-256 ('qvs-cli log' shows it).)";
 
 const char* const kExitStatusText = R"(Exit status: 0 the run completed; 1 bad options (an unknown --locale too); 2 the project could
 not be loaded; 3 the run stopped because of an error in the data or the options; 4 the report could
-not be written; 130 halted with Ctrl-C.)";
+not be written (the text report or the PDF); 130 halted with Ctrl-C.)";
 
 struct TRunOptions {
   std::string Project;
@@ -55,6 +66,9 @@ struct TRunOptions {
   bool NoReport = false;
   std::string SampleLog;
   TWorkstationOptions Workstation;
+  std::string PdfFile;
+  bool NoPdf = false;
+  bool OpenPdf = false;
 };
 
 constexpr int kExitStopped = 3;
@@ -143,6 +157,14 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
       return kExitReportNotWritten;
     }
   }
+  // A missing folder for the PDF is made when it is written; anything else wrong is found now.
+  const std::string pdfTarget = o.PdfFile.empty() ? "" : ExpandFileName(o.PdfFile);
+  if (!o.NoPdf && !pdfTarget.empty() && std::filesystem::is_directory(ExtractFilePath(pdfTarget))) {
+    if (const std::string problem = WriteTargetProblem(pdfTarget, inputs); !problem.empty()) {
+      err << "qvs-cli run: cannot write the PDF report to " << o.PdfFile << ": " << problem << "\n";
+      return kExitReportNotWritten;
+    }
+  }
 
   // The file list's checks, as the main window makes them before a run.
   RefreshDataFileStatus(ctx);
@@ -158,7 +180,24 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
   }
 
   std::string report;
+  TReportOutputState pdfState;
+  TSummaryReportResult pdf;
   services.ReportWriter = [&](TQVSContext& c) {
+    if (!o.NoPdf) {
+      TSummaryReportJob job;
+      job.ProjectFile = path;
+      job.User = app.Platform().UserName();
+      job.Computer = app.Platform().ComputerName();
+      job.Workgroup = app.Platform().Workgroup();
+      job.TargetPath = o.PdfFile;
+      job.Open = o.OpenPdf;
+      job.DoNotReplace = inputs;
+      job.Render = RenderPDFReport;
+      const TRunOverviewInfo overview{state.ProjectName(), c.Now()};
+      job.Body = [&c, overview](TReportPage& page) { PrintRunOverview(page, c, overview); };
+      pdf = WriteSummaryReport(c, pdfState, job);
+    }
+    if (noReport) return;
     TTextReportInfo info;
     info.ProjectName = state.ProjectName();
     info.ReportFileName = reportFile.empty() || reportFile == "-" ? "" : ExtractFileName(reportFile);
@@ -167,7 +206,7 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
     info.Release = QVSRelease();
     report = TextSummaryReport(c, info);
   };
-  if (noReport) services.ReportWriter = nullptr;
+  if (noReport && o.NoPdf) services.ReportWriter = nullptr;
 
   gHaltFlag = &ctx.HaltRequested;
   std::signal(SIGINT, OnInterrupt);
@@ -199,8 +238,10 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
     if (!reportWritten) reportTarget += " (not written)";
   }
   if (ctx.Halted) return gInterrupted.load() ? kExitHalted : kExitStopped;
+  if (pdf.Written) reportTarget = pdf.Path;
   // The audit trail of the run: who, which project, which files exactly, where the report went.
   app.AddInfo(RunEntryText({path, app.Platform().UserName(), reportTarget, RunDataFiles(ctx)}));
+  if (pdf.Asked && !pdf.Written) return kExitReportNotWritten;
   return reportWritten ? kExitOK : kExitReportNotWritten;
 }
 
@@ -212,7 +253,10 @@ void AddRunCommand(CLI::App& cli, TCommandIO& io) {
   run->add_option("PROJECT.qvs", o->Project, "the project file")->required();
   run->add_option("--report", o->ReportFile, "write the report to FILE instead of standard output\n(\"-\" for standard output)")
       ->type_name("FILE");
-  run->add_flag("--no-report", o->NoReport, "run without writing a report");
+  run->add_flag("--no-report", o->NoReport, "run without writing the text report");
+  run->add_option("--pdf", o->PdfFile, "write the PDF report to FILE instead of the report folder")->type_name("FILE");
+  run->add_flag("--no-pdf", o->NoPdf, "do not write the PDF report");
+  run->add_flag("--open", o->OpenPdf, "open the PDF report when it is written");
   run->add_option("--sample-log", o->SampleLog,
                   "read the recorded reference (RefTSource=log) from the reference sample\nlog in this folder instead of the workstation's")
       ->type_name("DIR");

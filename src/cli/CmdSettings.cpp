@@ -5,12 +5,12 @@
 #include <memory>
 #include <ostream>
 
+#include "cli/CliValues.h"
 #include "cli/Commands.h"
 #include "cli/Workstation.h"
 #include "core/StreamConsole.h"
 #include "core/TextForms.h"
 #include "project/Settings.h"
-#include "reference/Levenshtein.h"
 
 namespace qvs::cli {
 namespace {
@@ -34,20 +34,9 @@ struct TSettingsOptions {
 };
 
 [[noreturn]] void UnknownKey(const std::string& name) {
-  const std::string typed = UpperCase(name);
-  std::vector<std::string> nearest;
-  int best = static_cast<int>(std::max<std::size_t>(2, typed.size() / 4)) + 1;
-  for (const TSettingKey& k : SettingKeys()) {
-    const std::string key = UpperCase(k.Name);
-    const int d =
-        std::min(LevenshteinDistance(typed, key), LevenshteinDistance(typed, key.substr(0, typed.size())) + 1);
-    if (d < best) nearest.clear(), best = d;
-    if (d == best) nearest.push_back(k.Name);
-  }
-  std::string hint;
-  for (std::size_t i = 0; i < nearest.size() && i < 3; ++i) hint += (i ? " or " : "; did you mean ") + nearest[i];
-  throw EUsage("unknown setting '" + name + "'" + (hint.empty() ? "" : hint + "?") +
-               " ('qvs-cli settings keys' lists them)");
+  std::vector<std::string> names;
+  for (const TSettingKey& k : SettingKeys()) names.push_back(k.Name);
+  throw EUsage("unknown setting '" + name + "'" + DidYouMean(name, names) + " ('qvs-cli settings keys' lists them)");
 }
 
 const TSettingKey& KeyNamed(const std::string& name) {

@@ -19,6 +19,7 @@ using TAddCommand = void (*)(CLI::App& cli, TCommandIO& io);
 // Every command of qvs-cli, in alphabetical order (the order of `qvs-cli --help`).
 const TAddCommand kCommands[] = {
     AddDocsCommands,
+    AddGraphTestCommand,
     AddInspectCommand,
     AddLogCommand,
     AddProjectCommand,

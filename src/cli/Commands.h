@@ -78,6 +78,7 @@ void AddAllCommands(CLI::App& cli, TCommandIO& io);
 // The registration functions of the commands, in alphabetical order.
 // help-man and help-completion: hidden; the build writes the manual page and completion with them.
 void AddDocsCommands(CLI::App& cli, TCommandIO& io);
+void AddGraphTestCommand(CLI::App& cli, TCommandIO& io);
 void AddInspectCommand(CLI::App& cli, TCommandIO& io);
 void AddLogCommand(CLI::App& cli, TCommandIO& io);
 void AddProjectCommand(CLI::App& cli, TCommandIO& io);

@@ -1,6 +1,7 @@
 #include "cli/Workstation.h"
 
 #include <CLI/CLI.hpp>
+#include <ostream>
 
 #include "cli/Commands.h"
 
@@ -34,6 +35,9 @@ TWorkstation::TWorkstation(TOperatorConsole& console, const TCommandIO& io, cons
   o.OpenProject = false;
   o.InvokedFrom = "Command line";
   o.FormatSettings = std::move(formatSettings);
+  // What the logs lose is said on standard error, also when a command is quiet.
+  std::ostream& err = io.Err;
+  o.OnLogProblem = [&err](const std::string& text) { err << "qvs-cli: " << text << "\n" << std::flush; };
   Application = std::make_unique<TApplication>(console, std::move(o));
   Application->Start();
 }

@@ -3,9 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 
 #include "core/DateTime.h"
 #include "core/Format.h"
@@ -17,7 +16,8 @@ namespace qvs {
 void AddPastReport(TProgramSettings& settings, const std::string& path) {
   auto& list = settings.PastReports;
   const std::size_t limit = static_cast<std::size_t>(std::max(settings.MaxPastReportsEntries, 1));
-  if (list.size() >= limit) list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - limit + 1));
+  if (list.size() >= limit)
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(list.size() - limit + 1));
   list.push_back(path);
 }
 
@@ -53,7 +53,7 @@ void TPastReportsModel::Refresh(const TProgramSettings& settings, const TFormatS
   SortCol = std::clamp(settings.PastReportsSortCol, 0, kColumns - 1);
   SortAsc = settings.PastReportsSortAsc;
   for (const std::string& path : settings.PastReports) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const double seconds = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
     TRow row;
@@ -97,7 +97,7 @@ int DeletePastReportFiles(const TPastReportsModel& model, const std::vector<int>
     if (*it < 0 || *it >= static_cast<int>(model.Rows().size())) continue;
     const std::string& path = model.Rows()[static_cast<std::size_t>(*it)].Path;
     if (path.empty()) continue;  // the " no files" row
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       console.ShowError(Format("Report file not found: %s", {path}), 1319);
       break;

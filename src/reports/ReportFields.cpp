@@ -130,8 +130,9 @@ std::string ExpandPageText(std::string_view text, const TPageTextValues& page, c
   return ExpandFields(s, values);
 }
 
-std::string ExpandNamePicture(std::string_view picture, int sequenceNumber, TDateTime t, const TReportFieldValues& values,
-                              const TFormatSettings& fs, const TEnvironmentLookup& env) {
+std::string ExpandNamePicture(std::string_view picture, int sequenceNumber, TDateTime t,
+                              const TReportFieldValues& values, const TFormatSettings& fs,
+                              const TEnvironmentLookup& env) {
   // Steps 1 and 2 in one pass: quoted parts get their environment variables, "#" outside quotes
   // becomes the number, quoted so that the date-time step leaves it alone. An opening quote without
   // its closing one quotes the rest of the picture, as the date-time step reads it.
@@ -162,8 +163,9 @@ std::string ExpandNamePicture(std::string_view picture, int sequenceNumber, TDat
   return s;
 }
 
-std::string SampleReportName(std::string_view picture, int sequenceNumber, TDateTime t, const TReportFieldValues& values,
-                             const TFormatSettings& fs, const TEnvironmentLookup& env) {
+std::string SampleReportName(std::string_view picture, int sequenceNumber, TDateTime t,
+                             const TReportFieldValues& values, const TFormatSettings& fs,
+                             const TEnvironmentLookup& env) {
   std::string name = ExpandNamePicture(picture, sequenceNumber, t, values, fs, env);
   if (ExtractFileExt(name).empty()) name += ".pdf";
   return name;

@@ -21,15 +21,15 @@ namespace qvs {
 // What the fields stand for: values of the settings, the project, the machine (its platform layer
 // reads them) and the program.
 struct TReportFieldValues {
-  std::string Company;               // "%Company%": the company name setting, blanks trimmed
-  std::string Client;                // "%Client%": the project's client, trimmed
-  std::string Site;                  // "%Site%": the project's site, trimmed
-  std::string User = "Unknown";      // "%User%"
-  std::string Computer;              // "%Computer%"
-  std::string Workgroup = "Unknown"; // "%Workgroup%": the NIS/DNS domain
-  std::string Project;               // "%Project%": the project file's name without folder and extension
-  std::array<int, 4> FileVersion{};  // "%Version%" as "%1d.%.2d.%1d.%.3d", "%Build%" the fourth number
-  std::string Filename;              // "%Filename%": the report file being written, without folder
+  std::string Company;                // "%Company%": the company name setting, blanks trimmed
+  std::string Client;                 // "%Client%": the project's client, trimmed
+  std::string Site;                   // "%Site%": the project's site, trimmed
+  std::string User = "Unknown";       // "%User%"
+  std::string Computer;               // "%Computer%"
+  std::string Workgroup = "Unknown";  // "%Workgroup%": the NIS/DNS domain
+  std::string Project;                // "%Project%": the project file's name without folder and extension
+  std::array<int, 4> FileVersion{};   // "%Version%" as "%1d.%.2d.%1d.%.3d", "%Build%" the fourth number
+  std::string Filename;               // "%Filename%": the report file being written, without folder
 };
 
 // The program's version as four numbers (the missing ones 0).
@@ -63,12 +63,14 @@ std::string ExpandPageText(std::string_view text, const TPageTextValues& page, c
 // 3. ExpandFields;
 // 4. the result is a date-time picture of t;
 // 5. each of * / : < > ? \ | and every control character becomes "_".
-std::string ExpandNamePicture(std::string_view picture, int sequenceNumber, TDateTime t, const TReportFieldValues& values,
-                              const TFormatSettings& fs, const TEnvironmentLookup& env = ProcessEnvironment());
+std::string ExpandNamePicture(std::string_view picture, int sequenceNumber, TDateTime t,
+                              const TReportFieldValues& values, const TFormatSettings& fs,
+                              const TEnvironmentLookup& env = ProcessEnvironment());
 
 // The name shown beside the picture: the expansion with ".pdf" appended when it has no extension.
-std::string SampleReportName(std::string_view picture, int sequenceNumber, TDateTime t, const TReportFieldValues& values,
-                             const TFormatSettings& fs, const TEnvironmentLookup& env = ProcessEnvironment());
+std::string SampleReportName(std::string_view picture, int sequenceNumber, TDateTime t,
+                             const TReportFieldValues& values, const TFormatSettings& fs,
+                             const TEnvironmentLookup& env = ProcessEnvironment());
 
 // The file name a report is written under: the expanded name with its extension (from its last ".")
 // replaced by ".pdf". A name that would be empty or hidden (".pdf" alone) becomes "Report.pdf", and a

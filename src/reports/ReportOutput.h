@@ -34,7 +34,7 @@ struct TPageRect {
 struct TReportPageSetup {
   std::string Title{kReportTitle};
   std::string PaperName = "A4";
-  bool PaperKnown = true;     // false when the project names a paper this program does not know (A4 is used)
+  bool PaperKnown = true;  // false when the project names a paper this program does not know (A4 is used)
   bool Landscape = false;
   double WidthMM = 210, HeightMM = 297;  // after the orientation
   double MarginLeft = 25, MarginRight = 15, MarginTop = 15, MarginBottom = 10;

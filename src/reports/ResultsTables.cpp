@@ -9,8 +9,24 @@ namespace qvs {
 namespace {
 
 enum TColumnId {
-  colLogger, colID, colFirmware, colSamples, colStart, colEnd, colPeriod, colFrom, colTo,
-  colMin, colMax, colRange, colBelow, colAbove, colMean, colSD, colVariance, colError,
+  colLogger,
+  colID,
+  colFirmware,
+  colSamples,
+  colStart,
+  colEnd,
+  colPeriod,
+  colFrom,
+  colTo,
+  colMin,
+  colMax,
+  colRange,
+  colBelow,
+  colAbove,
+  colMean,
+  colSD,
+  colVariance,
+  colError,
 };
 
 struct TColumnDef {
@@ -66,31 +82,53 @@ std::string Cell(TColumnId id, const TRowSource& r, const TQVSContext& ctx, bool
   // "0" samples and blank cells, not the zeros of an empty computation.
   if (st.Count == 0) {
     switch (id) {
-      case colLogger: return r.Label;
-      case colID: return r.IDText;
-      case colFirmware: return r.Firmware;
-      case colSamples: return "0";
-      default: return "";
+      case colLogger:
+        return r.Label;
+      case colID:
+        return r.IDText;
+      case colFirmware:
+        return r.Firmware;
+      case colSamples:
+        return "0";
+      default:
+        return "";
     }
   }
   switch (id) {
-    case colLogger: return r.Label;
-    case colID: return r.IDText;
-    case colFirmware: return r.Firmware;
-    case colSamples: return pooled ? Format("%d", {st.Count}) : Format("%d", {r.Last - r.First + 1});
-    case colStart: return pooled ? "" : Format("%d", {r.First});
-    case colEnd: return pooled ? "" : Format("%d", {r.Last});
-    case colPeriod: return pooled ? "" : ReportingDurationText(r.Series->SamplePeriod, fs);
-    case colFrom: return pooled ? "" : ShortDateTimeText(r.Series->TimeOfSample(r.First - 1), fs);
-    case colTo: return pooled ? "" : ShortDateTimeText(r.Series->TimeOfSample(r.Last - 1), fs);
-    case colMin: return Value(st.Minimum);
-    case colMax: return Value(st.Maximum);
-    case colRange: return Value(st.Range);
-    case colBelow: return limits ? ReportingDurationText(st.CountBelow * r.Series->SamplePeriod, fs) : "";
-    case colAbove: return limits ? ReportingDurationText(st.CountAbove * r.Series->SamplePeriod, fs) : "";
-    case colMean: return Value(st.Mean);
-    case colSD: return limits ? Value(st.StandardDeviation) : "";
-    case colVariance: return limits ? Value(st.Variance) : "";
+    case colLogger:
+      return r.Label;
+    case colID:
+      return r.IDText;
+    case colFirmware:
+      return r.Firmware;
+    case colSamples:
+      return pooled ? Format("%d", {st.Count}) : Format("%d", {r.Last - r.First + 1});
+    case colStart:
+      return pooled ? "" : Format("%d", {r.First});
+    case colEnd:
+      return pooled ? "" : Format("%d", {r.Last});
+    case colPeriod:
+      return pooled ? "" : ReportingDurationText(r.Series->SamplePeriod, fs);
+    case colFrom:
+      return pooled ? "" : ShortDateTimeText(r.Series->TimeOfSample(r.First - 1), fs);
+    case colTo:
+      return pooled ? "" : ShortDateTimeText(r.Series->TimeOfSample(r.Last - 1), fs);
+    case colMin:
+      return Value(st.Minimum);
+    case colMax:
+      return Value(st.Maximum);
+    case colRange:
+      return Value(st.Range);
+    case colBelow:
+      return limits ? ReportingDurationText(st.CountBelow * r.Series->SamplePeriod, fs) : "";
+    case colAbove:
+      return limits ? ReportingDurationText(st.CountAbove * r.Series->SamplePeriod, fs) : "";
+    case colMean:
+      return Value(st.Mean);
+    case colSD:
+      return limits ? Value(st.StandardDeviation) : "";
+    case colVariance:
+      return limits ? Value(st.Variance) : "";
     case colError:
       if (!hasReference) return "";
       if (r.Kind == TRowKind::Logger || r.Kind == TRowKind::MeanOfLoggers) return Value(st.Mean - referenceMean);
@@ -181,8 +219,7 @@ TResultsTable BuildResultsTable(const TQVSContext& ctx, bool temperature, const 
     windowed(TRowKind::CrossSeries, "Spread", q.SpreadSeries);
     addRow({TRowKind::AllLoggers, "All Loggers", "", "", &q.Pooled, 1, q.Pooled.Statistics().Count});
   }
-  if (ctx.Options.SummaryPlotError && hasReference && count == 1)
-    windowed(TRowKind::Error, "Error", q.ErrorSeries);
+  if (ctx.Options.SummaryPlotError && hasReference && count == 1) windowed(TRowKind::Error, "Error", q.ErrorSeries);
   return table;
 }
 

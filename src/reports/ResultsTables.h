@@ -27,8 +27,8 @@ struct TResultsRow {
 struct TResultsTable {
   std::string Heading;  // "Temperature Results", "Humidity Results", "Logger Calibration Status"
   std::vector<TResultsColumn> Columns;
-  std::vector<TResultsRow> Rows;      // logger rows, then summary rows
-  int LoggerRowCount = 0;             // a blank line separates logger rows from summary rows
+  std::vector<TResultsRow> Rows;  // logger rows, then summary rows
+  int LoggerRowCount = 0;         // a blank line separates logger rows from summary rows
 };
 
 // |logger mean - reference mean| averaged over the loggers of each quantity (0 without loggers).

@@ -110,8 +110,7 @@ std::string IntervalParagraph(const TQVSContext& ctx, bool temperature) {
                                 "for each logger were analyzed. The actual number of samples analyzed and the time "
                                 "they span is shown with each logger.",
                   {rs, re});
-  const std::string difference =
-      LongDurationText(std::fabs((q.SummaryEnd - q.SummaryStart) - (e - s)), fs);
+  const std::string difference = LongDurationText(std::fabs((q.SummaryEnd - q.SummaryStart) - (e - s)), fs);
   return Format(std::string("The summary report was requested between the specified times of %s and %s, however the ") +
                     (temperature ? "temperature" : "humidity") +
                     " samples in some of the loggers did not fully cover the specified time period. Accordingly the "
@@ -126,8 +125,7 @@ std::string IntervalParagraph(const TQVSContext& ctx, bool temperature) {
 
 std::string TextTable(const TResultsTable& table) {
   std::vector<std::size_t> widths;
-  for (const TResultsColumn& c : table.Columns)
-    widths.push_back(std::max(Columns(c.Heading), Columns(c.WidthSample)));
+  for (const TResultsColumn& c : table.Columns) widths.push_back(std::max(Columns(c.Heading), Columns(c.WidthSample)));
   for (const TResultsRow& r : table.Rows)
     for (std::size_t i = 0; i < r.Cells.size() && i < widths.size(); ++i)
       widths[i] = std::max(widths[i], Columns(r.Cells[i]));
@@ -170,9 +168,9 @@ std::string TextSummaryReport(TQVSContext& ctx, const TTextReportInfo& info) {
   const std::string description = SingleLine(Joined(o.Description));
   if (!description.empty() && description != kDescriptionPrompt)
     out.LabelValue("Project Description", Joined(o.Description));
-  out.LabelValue("Report Type", o.ReportKind == rkTemperature  ? "Temperature only"
-                                : o.ReportKind == rkHumidity ? "Humidity only"
-                                                             : "Temperature and Humidity");
+  out.LabelValue("Report Type", o.ReportKind == rkTemperature ? "Temperature only"
+                                : o.ReportKind == rkHumidity  ? "Humidity only"
+                                                              : "Temperature and Humidity");
   out.Blank();
   if (o.ReportsTemperature()) QuantityBlock(out, ctx, true);
   if (o.ReportsHumidity()) QuantityBlock(out, ctx, false);

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "FileSizeLimit.h"
 #include "TempFolder.h"
 #include "Watchdog.h"
+#include "Workstation.h"
 #include "cli/Commands.h"
 #include "datafiles/LoggerSimulator.h"
 #include "demo/DemoProject.h"
@@ -31,6 +33,8 @@ struct TCliResult {
 };
 
 TCliResult Cli(const std::vector<std::string>& args) {
+  // qvs-cli run uses a workstation: this process's own, never the user's.
+  static qvs::test::TIsolatedWorkstation workstation;
   std::ostringstream out, err;
   const int status = RunCommandLine(args, out, err);
   return {status, out.str(), err.str()};
@@ -77,27 +81,17 @@ TEST_F(FilesAndTexts, AReportToANamedPipeNobodyReadsFailsAtOnce) {
 // the old report whole, and the message gives the system's reason.
 TEST_F(FilesAndTexts, AReportThatCannotBeWrittenKeepsTheOldOneAndSaysWhy) {
   const std::string report = Dir.Write("report.txt", "the report of last week");
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const TCliResult r = Cli({"run", "-q", "--report", report, Project});
-    const std::string message = std::to_string(r.Status) + "|" + r.Err;
-    (void)!::write(fds[1], message.data(), message.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string message;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  ::waitpid(pid, nullptr, 0);
-  EXPECT_EQ(message, std::to_string(kExitReportNotWritten) + "|qvs-cli run: cannot write the report to " + report +
-                         ": File too large\n");
+  const std::string message = test::RunWithFileSizeLimit(1000, [&] {
+    const TCliResult r = Cli({"run", "-q", "--no-pdf", "--report", report, Project});
+    return std::to_string(r.Status) + "|" + r.Err;
+  });
+  // The file size limit also stops the event log's lines; what they lose is said on lines of their own.
+  const std::string expected = "qvs-cli run: cannot write the report to " + report + ": File too large\n";
+  EXPECT_EQ(message.rfind(std::to_string(kExitReportNotWritten) + "|", 0), 0u) << message;
+  EXPECT_NE(message.find(expected), std::string::npos) << message;
+  std::istringstream lines(message.substr(message.find('|') + 1));
+  for (std::string line; std::getline(lines, line);)
+    if (line + "\n" != expected) EXPECT_NE(line.find(" log file "), std::string::npos) << line;
   EXPECT_EQ(test::ReadWholeFile(report), "the report of last week");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()),
             2);  // demo/ and report.txt: no temporary file left

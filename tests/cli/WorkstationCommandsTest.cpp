@@ -33,9 +33,9 @@ TEST_F(WorkstationCommands, AFreshWorkstationRunTwiceLogsStartupRunAndShutdownWi
   qvs::test::TTempFolder dir;
   const TDemoResult demo = WriteDemoProject(dir.File("demo"));
   const std::string report = dir.File("report.txt");
-  TCliResult r = Cli({"run", "-q", "--locale", "C", "--report", report, demo.ProjectFile});
+  TCliResult r = Cli({"run", "-q", "--no-pdf", "--locale", "C", "--report", report, demo.ProjectFile});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
-  r = Cli({"run", "-q", "--locale", "C", "--no-report", demo.ProjectFile});
+  r = Cli({"run", "-q", "--no-pdf", "--locale", "C", "--no-report", demo.ProjectFile});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
 
   EXPECT_TRUE(fs::exists(Station.SettingsFile()));
@@ -164,6 +164,43 @@ TEST_F(WorkstationCommands, SettingsAreShownAndChangedByNameAndARefusedValueWrit
   EXPECT_NE(r.Out.find("HeaderFontSize"), std::string::npos);
   EXPECT_NE(r.Out.find("an integer from 3 to 16\n"), std::string::npos);
   EXPECT_NE(Cli({"settings", "--help"}).Out.find("~/.local/share/Kestova/QVS"), std::string::npos);
+}
+
+TEST_F(WorkstationCommands, ARunReadsItsTemperatureReferenceFromTheWorkstationsSampleLog) {
+  qvs::test::TTempFolder dir;
+  const TDemoResult demo = WriteDemoProject(dir.File("demo"));
+  ASSERT_EQ(Cli({"project", "set", demo.ProjectFile, "RefTSource=log"}).Status, kExitOK);
+  // A recorder wrote a constant 24.5 every 30 s from before the loggers' first sample to after the last.
+  {
+    TDateTime now = EncodeDateTime(2026, 11, 2, 7, 45, 0);
+    TEventLogOptions o;
+    o.Clock = [&] { return now; };
+    auto log = TEventLogFile::OpenEventLog(Station.EventLogFolder(), kSampleLogPrefix, kEventLogMaxLines, false, o);
+    for (; now < EncodeDateTime(2026, 11, 3, 8, 30, 0); now += 30 * kOneSecond)
+      log->AddEntry('R', "24.500;Reference ID,P1");
+  }
+  const TCliResult r = Cli({"run", "--locale", "C", demo.ProjectFile});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(r.Out.find("Reading temperature reference data from log"), std::string::npos) << r.Out.substr(0, 3000);
+  EXPECT_NE(r.Out.find("Temperature Reference           Recorded log\n"), std::string::npos) << r.Out;
+  // The reference row: the recorded readings at 30 s over the summary window, all 24.5.
+  const std::size_t row = r.Out.find("\nReference        Log ");
+  ASSERT_NE(row, std::string::npos) << r.Out;
+  const std::string line = r.Out.substr(row + 1, r.Out.find('\n', row + 1) - row - 1);
+  EXPECT_NE(line.find(" 0:00:30 "), std::string::npos) << line;
+  EXPECT_NE(line.find("24.500  24.500   0.000"), std::string::npos) << line;
+}
+
+TEST_F(WorkstationCommands, AnEventLogThatCannotBeWrittenIsReportedEvenWhenQuiet) {
+  qvs::test::TTempFolder dir;
+  const TDemoResult demo = WriteDemoProject(dir.File("demo"));
+  // A plain file where the log folder should be.
+  Station.Folder().Write("home/.local/share/Kestova/QVS/Event Log", "in the way");
+  const TCliResult r = Cli({"run", "-q", "--no-report", demo.ProjectFile});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_TRUE(r.Out.empty()) << r.Out;
+  EXPECT_NE(r.Err.find("qvs-cli: Cannot create the log folder " + Station.EventLogFolder()), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("could not be written to log file"), std::string::npos) << r.Err;
 }
 
 }  // namespace

@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int found = log->FindLineByTime(46328.0);
   if (count > 0 && (found < 1 || found > count)) std::abort();
   log->AddEntry('I', "after the fuzzed file");
-  if (log->LineCount() != count + 1) std::abort();
+  // A full current file is finished first and the new one announces itself.
+  const int added = log->LineCount() - count;
+  if (added != 1 && added != 2) std::abort();
+  if (added == 2 && TEventLogFile::LineText(log->GetLine(count + 1)) != "Event file created") std::abort();
   if (TEventLogFile::LineText(log->GetLine(log->LineCount())) != "after the fuzzed file") std::abort();
   log->CloseEventLog();
   return 0;

@@ -1,0 +1,73 @@
+#pragma once
+// The report page drawn by cairo: a PDF document (fonts embedded as subsets, compressed streams,
+// title, creator and creation date), or one PNG image per page for previews. Nothing is written
+// until EndDocument, and then the whole file at once, so a failed report never leaves part of a file.
+
+#include <memory>
+#include <string>
+
+#include "reports/ReportFonts.h"
+#include "reports/ReportPage.h"
+
+struct _cairo;
+struct _cairo_surface;
+
+namespace qvs {
+
+struct TPdfInfo {
+  std::string Title = "Kestova QVS Report";
+  std::string Creator;       // the program and its version
+  std::string CreationDate;  // ISO 8601, "2026-12-13T11:43:34Z" or with an offset; "" for none
+};
+
+class TCairoPage : public TReportPage {
+ public:
+  // A PDF document written to `path` by EndDocument (through a temporary file and a rename). An
+  // empty path keeps the document in memory (PdfBytes).
+  static std::unique_ptr<TCairoPage> Pdf(const std::string& path, TPaperSize size, std::shared_ptr<TReportFonts> fonts,
+                                         const TPdfInfo& info);
+  // PNG images of the pages at a resolution, written as `prefix` + "-" + page number + ".png" as each
+  // page ends.
+  static std::unique_ptr<TCairoPage> Png(const std::string& prefix, TPaperSize size,
+                                         std::shared_ptr<TReportFonts> fonts, double dotsPerInch);
+  ~TCairoPage() override;
+
+  // The finished PDF (after EndDocument, for a document kept in memory).
+  const std::string& PdfBytes() const { return Bytes; }
+  // "yyyy-mm-ddThh:nn:ss" with the local offset of a Unix time, for TPdfInfo::CreationDate.
+  static std::string IsoDate(long long unixSeconds);
+
+ protected:
+  void DoBeginPage(int page) override;
+  void DoEndPage(int page) override;
+  std::string DoEndDocument() override;
+  void DoText(double x, double y, std::string_view text, bool rotated, TTextAlign align, double width) override;
+  void DoMoveTo(double x, double y) override;
+  void DoLineTo(double x0, double y0, double x1, double y1) override;
+  void DoEllipse(double left, double top, double right, double bottom) override;
+  void DoFillRect(double left, double top, double right, double bottom) override;
+  void DoFrameRect(double left, double top, double right, double bottom) override;
+  void DoPicture(double left, double top, double right, double bottom, const TReportPicture& picture) override;
+
+ private:
+  TCairoPage(TPaperSize size, std::shared_ptr<TReportFonts> fonts);
+  void StartContext(double scale);
+  void Flush();           // strokes the lines drawn so far
+  void UsePen();          // the pen as cairo's source, width and dashes
+  std::string Problem();  // cairo's error, "" when none
+
+  std::shared_ptr<TReportFonts> Fonts;
+  _cairo_surface* Surface = nullptr;
+  _cairo* Context = nullptr;
+  bool IsPdf = true;
+  std::string Path;
+  std::string Bytes;
+  std::string WriteProblem;
+  double Dpi = 0;
+  // Lines are collected into one path while the pen stays the same.
+  bool Pending = false;
+  TPenSpec PendingPen;
+  double LastX = 0, LastY = 0;
+};
+
+}  // namespace qvs

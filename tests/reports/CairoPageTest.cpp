@@ -1,0 +1,158 @@
+// PDF and PNG output of the cairo page, checked with the independent PDF tools qpdf and poppler.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "TempFolder.h"
+#include "reports/CairoPage.h"
+#include "reports/GraphGallery.h"
+#include "reports/RecordingPage.h"
+
+namespace qvs {
+namespace {
+
+struct TRun {
+  int Status = -1;
+  std::string Output;
+};
+
+// Runs a command, its standard output and error collected. A tool that is missing fails the test.
+TRun RunTool(const std::string& command) {
+  TRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.Output.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (run.Status == 127) ADD_FAILURE() << "a test tool is missing (run scripts/setup.sh): " << command;
+  return run;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::shared_ptr<TReportFonts> Fonts() {
+  static auto fonts = std::make_shared<TReportFonts>();
+  return fonts;
+}
+
+TPdfInfo Info() {
+  TPdfInfo info;
+  info.Creator = "QVS test";
+  info.CreationDate = "2026-12-13T11:43:34Z";
+  return info;
+}
+
+TEST(CairoPage, TheGalleryIsAValidPdfWithEmbeddedFontsAndItsMetadata) {
+  test::TTempFolder folder;
+  const std::string path = folder.File("gallery.pdf");
+  auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
+  page->SetMargins(25, 15, 15, 10);
+  DrawGraphGallery(*page, TFormatSettings::Invariant());
+  ASSERT_EQ(page->EndDocument(), "");
+  EXPECT_EQ(page->PageNumber(), (GraphGalleryCount() + 1) / 2);
+
+  const TRun check = RunTool("qpdf --check " + Quoted(path));
+  EXPECT_EQ(check.Status, 0) << check.Output;
+
+  // Every font embedded as a subset: the "emb" and "sub" columns say yes.
+  const TRun fonts = RunTool("pdffonts " + Quoted(path));
+  ASSERT_EQ(fonts.Status, 0) << fonts.Output;
+  EXPECT_NE(fonts.Output.find("Tahoma"), std::string::npos) << fonts.Output;
+  int rows = 0;
+  std::size_t at = fonts.Output.find("-\n");
+  for (std::size_t line = fonts.Output.find('\n', at) + 1; line < fonts.Output.size();
+       line = fonts.Output.find('\n', line) + 1) {
+    const std::string row = fonts.Output.substr(line, fonts.Output.find('\n', line) - line);
+    if (row.empty()) break;
+    ++rows;
+    EXPECT_NE(row.find(" yes yes "), std::string::npos) << row;
+  }
+  EXPECT_EQ(rows, 2);  // regular and bold
+
+  const TRun info = RunTool("pdfinfo " + Quoted(path));
+  EXPECT_NE(info.Output.find("Title:           Kestova QVS Report"), std::string::npos) << info.Output;
+  EXPECT_NE(info.Output.find("Creator:         QVS test"), std::string::npos) << info.Output;
+  EXPECT_NE(info.Output.find("CreationDate:    Sun Dec 13 11:43:34 2026"), std::string::npos) << info.Output;
+
+  const TRun text = RunTool("pdftotext -layout " + Quoted(path) + " -");
+  for (const char* expected : {"Temperature - All logger traces, Mean and Reference", "Key", "Reference", "(Logger",
+                               "Temperature - Error vs. Temperature", "14-03-26"})
+    EXPECT_NE(text.Output.find(expected), std::string::npos) << expected;
+}
+
+TEST(CairoPage, CoordinatesThatAreNotNumbersOrFarAwayDoNotSpoilTheDocument) {
+  test::TTempFolder folder;
+  const std::string path = folder.File("odd.pdf");
+  auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
+  page->SetPen(0, TPenStyle::Dash, 0);
+  page->MoveTo(10, 10);
+  page->LineTo(NAN, 20);
+  page->LineTo(1e30, -1e30);
+  page->LineTo(50, 50);
+  page->Ellipse(10, 10, 10, 20);  // no width
+  page->Ellipse(INFINITY, 0, 1, 1);
+  page->TextAt(NAN, 20, "lost");
+  page->SetFont("Tahoma", 0);
+  page->TextAt(20, 20, "tiny but drawn \xff\x01");
+  page->FillRect(0, 0, NAN, 5);
+  ASSERT_EQ(page->EndDocument(), "");
+  const TRun check = RunTool("qpdf --check " + Quoted(path));
+  EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+TEST(CairoPage, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
+  test::TTempFolder folder;
+  const std::string path = folder.File("missing-folder/report.pdf");
+  auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
+  page->PrintLn("text");
+  const std::string why = page->EndDocument();
+  EXPECT_NE(why, "");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // Kept in memory when no path is given.
+  auto memory = TCairoPage::Pdf("", {210, 297}, Fonts(), Info());
+  memory->PrintLn("text");
+  ASSERT_EQ(memory->EndDocument(), "");
+  EXPECT_EQ(memory->PdfBytes().substr(0, 5), "%PDF-");
+}
+
+TEST(CairoPage, PngPagesAtTheRequestedResolution) {
+  test::TTempFolder folder;
+  const std::string prefix = folder.File("page");
+  auto page = TCairoPage::Png(prefix, {148, 210}, Fonts(), 50);
+  page->PrintLn("first");
+  page->NewPage();
+  page->PrintLn("second");
+  ASSERT_EQ(page->EndDocument(), "");
+  for (const char* name : {"page-1.png", "page-2.png"}) {
+    const TReportPicture png = ReadPngPicture(folder.File(name));
+    EXPECT_EQ(png.PixelWidth, 292);  // 148 mm at 50 dpi, rounded up
+    EXPECT_EQ(png.PixelHeight, 414);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("page-3.png")));
+  EXPECT_THROW(TCairoPage::Png(prefix, {148, 210}, Fonts(), 0), EReportError);
+}
+
+TEST(CairoPage, LaysOutTextExactlyAsTheRecordingPage) {
+  // The same paragraph wrapped on both pages gives the same lines: both measure with one set of metrics.
+  const std::string text =
+      "The entire temperature sample record (more or less) for each logger was analyzed. The reporting interval "
+      "has been reduced to an interval that includes the time interval logged by every logger.";
+  auto pdf = TCairoPage::Pdf("", {210, 297}, Fonts(), Info());
+  TRecordingPage recording({210, 297}, Fonts());
+  for (TReportPage* page : {static_cast<TReportPage*>(pdf.get()), static_cast<TReportPage*>(&recording)})
+    page->SetFont("Tahoma", 9);
+  EXPECT_EQ(pdf->WrapText(text, 170), recording.WrapText(text, 170));
+  EXPECT_EQ(recording.WrapText(text, 170).size(), 2u);
+  EXPECT_EQ(pdf->LineHeight(), recording.LineHeight());
+}
+
+}  // namespace
+}  // namespace qvs
