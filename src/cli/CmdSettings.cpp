@@ -83,7 +83,12 @@ int Get(const TSettingsOptions& o, const TCommandIO& io) {
   return kExitOK;
 }
 
-int Set(const TSettingsOptions& o, const TCommandIO& io) {
+int Set(TSettingsOptions o, const TCommandIO& io) {
+  // "KEY=VALUE", the form `project set` takes, is the same as "KEY VALUE": no setting's name holds "=".
+  if (const std::size_t eq = o.Key.find('='); eq != std::string::npos && o.Values.empty()) {
+    o.Values.push_back(o.Key.substr(eq + 1));
+    o.Key.erase(eq);
+  }
   const TSettingKey& key = KeyNamed(o.Key);
   // Refused before the workstation is touched, so a refused value writes nothing at all.
   {
@@ -139,7 +144,7 @@ void AddSettingsCommand(CLI::App& cli, TCommandIO& io) {
       "Lists take one VALUE per item (none empties the list); other keys exactly one. Flags take 1/0,\n"
       "yes/no, true/false or on/off; numbers use \".\"; times of day hh:nn[:ss]; dates yyyy-mm-dd.",
       kExitStatusChange);
-  set->add_option("KEY", o->Key, "the setting's name (letter case ignored)")->required();
+  set->add_option("KEY", o->Key, "the setting's name (letter case ignored); KEY=VALUE works too")->required();
   set->add_option("VALUE", o->Values, "the new value");
   AddWorkstationOptions(*set, o->Workstation);
   SetAction(*set, io, [o, &io] { return Set(*o, io); });

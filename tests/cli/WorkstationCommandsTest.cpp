@@ -134,6 +134,11 @@ TEST_F(WorkstationCommands, SettingsAreShownAndChangedByNameAndARefusedValueWrit
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
   EXPECT_EQ(r.Out, "PastReports =\n    /r/a.pdf\n    /r/b.pdf\n");
   EXPECT_EQ(Cli({"settings", "get", "HeaderFontSize"}).Out, "12\n");
+  // The KEY=VALUE form of `project set` works here too.
+  r = Cli({"settings", "set", "HeaderFontSize=11"});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_EQ(Cli({"settings", "get", "HeaderFontSize"}).Out, "11\n");
+  ASSERT_EQ(Cli({"settings", "set", "HeaderFontSize", "12"}).Status, kExitOK);
   r = Cli({"settings", "show"});
   EXPECT_NE(r.Out.find("Settings file: " + Station.SettingsFile() + "\n"), std::string::npos);
   EXPECT_NE(r.Out.find("\nCompany = Kestova International Ltd.\n"), std::string::npos) << r.Out;
