@@ -71,7 +71,7 @@ void TSummaryLayout::PrintLabelValue(std::string_view label, std::string_view va
   P.SetFont(kValueFont);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) EnsureLines(1);
-    P.PrintLeft(valueLeft, lines[i]);
+    if (!lines[i].empty()) P.PrintLeft(valueLeft, lines[i]);
     P.NewLine();
   }
 }
