@@ -220,9 +220,9 @@ TEST_F(RunOverviewTest, TitleBlockNamesTheProjectIntervalsAndReferences) {
   ASSERT_GE(texts.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(expected.size())), expected);
   // Then the graph of the loggers with its key.
-  EXPECT_NE(Page.FindText("Temperature of the loggers"), nullptr);
-  EXPECT_NE(Page.FindText("a.kv"), nullptr);
-  EXPECT_EQ(Page.FindText("Humidity of the loggers"), nullptr);
+  EXPECT_NE(Page.FindText("Temperature - All logger traces"), nullptr);
+  EXPECT_NE(Page.FindText("Key"), nullptr);
+  EXPECT_EQ(Page.FindText("Humidity - All logger traces"), nullptr);
   // Values stand in their column, labels at the section's left edge in bold.
   EXPECT_NEAR(Page.FindText("Cold Room")->X1, 25 + 62, 1e-9);
   EXPECT_TRUE(Page.FindText("Project")->Font.Bold);
