@@ -303,6 +303,8 @@ void PrintGraphs(TSummaryLayout& layout, bool temperature) {
       }
     }
     if (drawMean) graph.AddKeyEntry(page, "Mean", kMeanColour, meanWidth);
+    // Entries left over that do not hold the quantity would only give a graph without a logger.
+    while (i < list.Count() && !q.Uses(list.Entry(i))) ++i;
   } while (i < list.Count());
 
   // The separate graphs against time, each on a page of its own.

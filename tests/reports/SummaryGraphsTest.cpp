@@ -243,6 +243,7 @@ TEST_F(SummaryGraphs, EntriesWithoutTheQuantityKeepTheirColourAndABlankIDShowsTh
   Add("/d/2.kv", MakeLogger(3, kT0, 60, {20, 21, 22}), " Door ");
   Add("/d/3.kv", MakeLogger(4, kT0, 60, {20, 21, 22}), "switched off", false);
   Add("/d/4.kv", MakeLogger(5, kT0, 60, {20, 21, 22}), "");
+  Add("/d/5.kv", MakeLogger(6, kT0, 60, {}, {50, 51, 52}), "");
   ctx.Options.ReportKind = rkTemperatureAndHumidity;
   ctx.Options.SummaryMaxTracesPerGraph = 2;
   const std::vector<TDrawnGraph> graphs = RunAndPrint();
@@ -253,13 +254,22 @@ TEST_F(SummaryGraphs, EntriesWithoutTheQuantityKeepTheirColourAndABlankIDShowsTh
   EXPECT_EQ(graphs[1].Key, (std::vector<std::string>{"S5"}));
   EXPECT_EQ(graphs[0].Title, "Temperature - All logger traces");
 
-  // The humidity graphs of the same list: the one humidity logger in its own colour.
+  // Three to a graph: one graph, and none after it for the entries without temperature at the end.
+  ctx.Options.SummaryMaxTracesPerGraph = 3;
+  const std::vector<TDrawnGraph> three = Print();
+  ASSERT_EQ(three.size(), 1u);
+  EXPECT_EQ(three[0].Loggers, (std::vector<TColour>{TraceColour(0), TraceColour(2), TraceColour(4)}));
+
+  // The humidity graphs of the same list: the humidity loggers in their own colours.
+  ctx.Options.SummaryMaxTracesPerGraph = 1;
   const std::vector<TDrawnGraph> humidity = Print(false);
-  ASSERT_EQ(humidity.size(), 1u);
+  ASSERT_EQ(humidity.size(), 2u);
   EXPECT_EQ(humidity[0].Title, "Humidity - All logger traces");
   EXPECT_EQ(humidity[0].YLabel, "Humidity (%RH)");
   EXPECT_EQ(humidity[0].Loggers, (std::vector<TColour>{TraceColour(1)}));
   EXPECT_EQ(humidity[0].Key, (std::vector<std::string>{"humidity only"}));
+  EXPECT_EQ(humidity[1].Loggers, (std::vector<TColour>{TraceColour(5)}));
+  EXPECT_EQ(humidity[1].Key, (std::vector<std::string>{"S6"}));
 }
 
 TEST_F(SummaryGraphs, TheTitleNamesWhatIsDrawnAndTheRangeCoversIt) {
