@@ -380,8 +380,7 @@ void TGraphRenderer::DrawKeyBox(TReportPage& page, std::int64_t entryCount) {
     return lhb + 1 + 1 + static_cast<double>(lines) * lineHeight + 1;
   };
   KeyFont = kKeyEntryFont;
-  while (KeyFont.Size > kSmallestKeyFont && heightFor(LineHeightOf(page, KeyFont), entries) > room)
-    KeyFont.Size -= 0.5;
+  while (KeyFont.Size > kSmallestKeyFont && heightFor(LineHeightOf(page, KeyFont), entries) > room) KeyFont.Size -= 0.5;
   KeyLineHeight = LineHeightOf(page, KeyFont);
   KeyShown = entries;
   KeyAdded = 0;

@@ -158,8 +158,7 @@ TEST(GraphFrame, LinesCloserThanAMinuteShowTheirSeconds) {
   // Thirty seconds each side of midnight, drawn as one minute: 21 labels, a line every 5 s.
   auto page = FixedPage();
   TGraphRenderer graph;
-  graph.DrawGraphFrame(*page, "", "", "", true, 20, 30, 190, 130, kDay - 30 * kOneSecond, kDay + 20 * kOneSecond, 0,
-                       1);
+  graph.DrawGraphFrame(*page, "", "", "", true, 20, 30, 190, 130, kDay - 30 * kOneSecond, kDay + 20 * kOneSecond, 0, 1);
   std::vector<std::string> times;
   for (const TPageOp& op : page->OfKind(TPageOpKind::Text))
     if (op.Text.size() >= 5 && op.Text[2] == ':') times.push_back(op.Text);
@@ -471,9 +470,9 @@ TEST(GraphKey, AKeyTooLongForThePlotShrinksThenEndsWithTheNumberLeftOut) {
     double FontSize;  // of the entries
     int Shown;        // entries printed (the rest make the "more" line)
   } cases[] = {
-      {15, 8, 15},    // 7 + 15 × 4 = 67: fits in 8 pt
-      {20, 6, 20},    // 8 pt needs 87, 6.5 pt 72, 6 pt 67
-      {30, 6, 19},    // 6 pt needs 97: room for 20 lines of 3 mm, the last one says how many are left out
+      {15, 8, 15},  // 7 + 15 × 4 = 67: fits in 8 pt
+      {20, 6, 20},  // 8 pt needs 87, 6.5 pt 72, 6 pt 67
+      {30, 6, 19},  // 6 pt needs 97: room for 20 lines of 3 mm, the last one says how many are left out
   };
   for (const auto& c : cases) {
     auto page = FixedPage();
