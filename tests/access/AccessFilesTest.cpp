@@ -1,6 +1,7 @@
 // The access files: master and local fall-back, lines that do not decode, the update check at
 // close, files that are not access files, and the master lock between processes.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -306,18 +307,52 @@ TEST(AccessFiles, AMasterThatCannotBeLockedForWritingRefusesChanges) {
   EXPECT_EQ(UserNamesIn(f.Local), (std::vector<std::string>{"alice", "olga"}));
 }
 
+// The superuser is not bound by file permissions; for it the workstation runs in a child process
+// inside a user namespace of its own, where files owned by the real superuser bind it like anyone.
 TEST(AccessFiles, ReadOnlyMasterFolderRefusesChanges) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
   Files f;
   ASSERT_EQ(WriteAccessFileLines(f.Master, Lines({kAdmin, kOperator})), "");
   ASSERT_EQ(::chmod(f.Master.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(f.Folder.File("shared").c_str(), 0555), 0);
-  ASSERT_TRUE(f.Access.ReadUsers());
-  ASSERT_TRUE(f.Access.Authenticate("alice", "alic12!!"));
-  f.UI.Answers = {kModalYes};
-  EXPECT_FALSE(f.Access.DeleteUser("olga"));
-  EXPECT_EQ(f.UI.MessageTexts(), (std::vector<std::string>{"Unable to write user file"}));
-  EXPECT_EQ(UserNamesIn(f.Master), (std::vector<std::string>{"alice", "olga"}));
+  ASSERT_EQ(::chmod(f.Folder.Path().c_str(), 0755), 0);
+  // "" when the change is refused as it should be, otherwise what went wrong.
+  auto workstation = [&f]() -> std::string {
+    if (!f.Access.ReadUsers()) return "the users were not read";
+    if (!f.Access.Authenticate("alice", "alic12!!")) return "alice did not log in";
+    f.UI.Answers = {kModalYes};
+    if (f.Access.DeleteUser("olga")) return "olga was deleted";
+    std::string texts;
+    for (const auto& t : f.UI.MessageTexts()) texts += "\"" + t + "\" ";
+    if (texts != "\"Unable to write user file\" ") return "messages " + texts;
+    if (UserNamesIn(f.Master) != std::vector<std::string>{"alice", "olga"}) return "the master changed";
+    return "";
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(workstation(), "");
+    return;
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::unshare(CLONE_NEWUSER) != 0) ::_exit(77);
+    const std::string outcome = workstation();
+    const ssize_t written = ::write(fds[1], outcome.data(), outcome.size());
+    ::_exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string outcome;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespace here in which the superuser's rights end";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(outcome, "");
 }
 
 // Two processes add users to one master at the same time, each retrying while the other holds
