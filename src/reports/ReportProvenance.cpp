@@ -52,10 +52,12 @@ TDateTime ModifiedWhenRead(const TQVSDataSet& entry) {
   return entry.FileDate;
 }
 
-// The lines a SHA-256 takes beside its label: one when it fits, else its halves, else wrapped.
-std::vector<std::string> HashLines(TReportPage& p, const std::string& hex, double width) {
+// The lines a SHA-256 takes beside its label: one, or its halves when `split` (or when it does not
+// fit), or wrapped when even a half does not fit.
+std::vector<std::string> HashLines(TReportPage& p, const std::string& hex, double width, bool split) {
   width += kTolerance;
-  if (p.TextWidth(hex) <= width) return {hex};
+  if (hex.size() != 64) return p.WrapText(hex, width);  // "not recorded"
+  if (!split && p.TextWidth(hex) <= width) return {hex};
   const std::string first = hex.substr(0, hex.size() / 2), second = hex.substr(hex.size() / 2);
   if (p.TextWidth(first) <= width && p.TextWidth(second) <= width) return {first, second};
   return p.WrapText(hex, width);
@@ -144,6 +146,12 @@ void PrintDataFilesSection(TSummaryLayout& layout, double tableFontSize) {
   const double hashLeft = left + gap + p.TextWidth(std::string(kHashLabel) + kGap);
   p.SetFont(rowFont);
 
+  // Hex digits differ in width: when one file's hash needs two lines, every file's takes two, so that
+  // the hashes line up alike.
+  const double hashWidth = std::max(right - hashLeft, gap);
+  bool split = false;
+  for (const TDataFileRow& r : rows) split = split || p.TextWidth(r.SHA256) > hashWidth + kTolerance;
+
   bool first = true;
   for (const TDataFileRow& r : rows) {
     const auto cells = Cells(r);
@@ -154,7 +162,7 @@ void PrintDataFilesSection(TSummaryLayout& layout, double tableFontSize) {
       wrapped[c] = p.WrapText(cells[c], std::max(widths[c] - gap, gap) + kTolerance);
       lines = std::max(lines, wrapped[c].size());
     }
-    const std::vector<std::string> hash = HashLines(p, r.SHA256, std::max(right - hashLeft, gap));
+    const std::vector<std::string> hash = HashLines(p, r.SHA256, hashWidth, split);
     const int need = static_cast<int>(lines + hash.size());
     // A file's lines stay together; the headings go with the first file and open every new page.
     const int page = p.PageNumber();

@@ -133,6 +133,7 @@ TEST_F(ReportProvenance, OneRowPerEnabledFileWithItsHashBelow) {
 TEST_F(ReportProvenance, NarrowPagesWrapCellsAndSplitTheHash) {
   const std::string longName = "freezer 3 shelf 2 logger with a long name.kvx";
   AddFile("/data/" + longName, kHashA, 1234567, "File digest does not match user passphrase");
+  AddFile("/data/z.kv", "", 5, "CRC Passed");
   auto page = MakePage({148, 210}, 15);  // A5 portrait: a section 118 mm wide
   TSummaryLayout layout(*page, Ctx, false);
   PrintDataFilesSection(layout, 16);  // 1.6 mm a character: the hash alone is 102.4 mm
@@ -148,12 +149,13 @@ TEST_F(ReportProvenance, NarrowPagesWrapCellsAndSplitTheHash) {
         op.Text == "does not" || op.Text == "match" || op.Text == "user")
       integrity += (integrity.empty() ? "" : " ") + op.Text;
   }
-  EXPECT_EQ(names, longName);
+  EXPECT_EQ(names, longName + " z.kv");
   EXPECT_EQ(hash, kHashA);
   EXPECT_EQ(page->FindText(kHashA), nullptr);  // not on one line
   EXPECT_NE(page->FindText(kHashA.substr(0, 32)), nullptr);
   EXPECT_NE(page->FindText(kHashA.substr(32)), nullptr);
   EXPECT_NE(integrity.find("File digest"), std::string::npos);
+  EXPECT_NE(page->FindText("not recorded"), nullptr);  // a missing hash is said, not split
 }
 
 // A new page repeats the column headings, and a file's row never parts from its hash.
