@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,12 @@ void BM_TracesGraphPdfPage(benchmark::State& state) {
     bytes = page->PdfBytes().size();
   }
   state.counters["pdf_bytes"] = static_cast<double>(bytes);
+  // To look at the page: BENCH_GRAPH_PDF=/tmp/traces.pdf bench_graph --benchmark_filter=PdfPage
+  if (const char* path = std::getenv("BENCH_GRAPH_PDF")) {
+    auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), TPdfInfo{});
+    DrawTracesGraph(*page);
+    if (!page->EndDocument().empty()) state.SkipWithError("the PDF could not be written");
+  }
 }
 BENCHMARK(BM_TracesGraphPdfPage)->Unit(benchmark::kMillisecond);
 

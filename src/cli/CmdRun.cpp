@@ -21,7 +21,7 @@
 #include "core/TextForms.h"
 #include "core/Version.h"
 #include "project/Project.h"
-#include "reports/RunOverview.h"
+#include "reports/SummaryReport.h"
 #include "reports/PdfRenderer.h"
 #include "reports/SummaryReportFile.h"
 #include "reports/TextReport.h"
@@ -183,6 +183,7 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
   TReportOutputState pdfState;
   TSummaryReportResult pdf;
   services.ReportWriter = [&](TQVSContext& c) {
+    const TDateTime printed = c.Now();  // both reports name the same time
     if (!o.NoPdf) {
       TSummaryReportJob job;
       job.ProjectFile = path;
@@ -193,8 +194,12 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
       job.Open = o.OpenPdf;
       job.DoNotReplace = inputs;
       job.Render = RenderPDFReport;
-      const TRunOverviewInfo overview{state.ProjectName(), c.Now()};
-      job.Body = [&c, overview](TReportPage& page) { PrintRunOverview(page, c, overview); };
+      TSummaryReportInfo info;
+      info.ProjectName = state.ProjectName();
+      info.UserName = job.User;
+      info.Now = printed;
+      info.Release = QVSRelease();
+      job.Body = SummaryReportBody(c, info, [&pdfState] { return ExtractFileName(pdfState.CurrentReportFile); });
       pdf = WriteSummaryReport(c, pdfState, job);
     }
     if (noReport) return;
@@ -202,7 +207,7 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
     info.ProjectName = state.ProjectName();
     info.ReportFileName = reportFile.empty() || reportFile == "-" ? "" : ExtractFileName(reportFile);
     info.UserName = app.Platform().UserName();
-    info.Now = c.Now();
+    info.Now = printed;
     info.Release = QVSRelease();
     report = TextSummaryReport(c, info);
   };

@@ -357,6 +357,12 @@ void RunAdvisories(TQVSContext& ctx) {
   if (ctx.Options.ReportsHumidity()) AddAdvisories(ctx, false);
 }
 
+void RunAdvisoriesOnce(TQVSContext& ctx) {
+  if (ctx.Results.AdvisoriesAdded) return;
+  ctx.Results.AdvisoriesAdded = true;
+  RunAdvisories(ctx);
+}
+
 void DoProcessData(TQVSContext& ctx) {
   if (ctx.Processing) return;
   TOperatorConsole& con = ctx.Console;
@@ -369,6 +375,7 @@ void DoProcessData(TQVSContext& ctx) {
   ctx.HaltRequested = false;
   ctx.Halted = false;
   ctx.Results.ProcessingNotes.clear();
+  ctx.Results.AdvisoriesAdded = false;
   con.ClearOutput();
   con.WriteOutput("Processing started at " + LocaleDateTimeText(ctx.Now(), ctx.FormatSettings));
   // Values of the project file that could not be read were replaced by their defaults: every run

@@ -23,6 +23,9 @@ bool PollHalt(TQVSContext& ctx);
 
 // Fill ProcessingNotes with the advisories of the finished run (the summary report calls it).
 void RunAdvisories(TQVSContext& ctx);
+// RunAdvisories once per run: every report of the run (its layout pass, its PDF, the console text)
+// shows the same notes, and the output pane names each advisory once.
+void RunAdvisoriesOnce(TQVSContext& ctx);
 
 // The sample-period test of the run and the advisories: periods differ when P / 10 < P - p.
 bool SamplePeriodsDiffer(double longest, double shortest);

@@ -61,6 +61,7 @@ struct TRunResults {
   TQuantityResults Temperature;
   TQuantityResults Humidity;
   std::vector<std::string> ProcessingNotes;
+  bool AdvisoriesAdded = false;  // RunAdvisoriesOnce has added this run's advisories
 };
 
 // The last failure a handler caught without showing it to the operator.

@@ -1,5 +1,7 @@
 #include "crypto/WinZipAES.h"
 
+#include "crypto/PBKDF2.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 
 namespace qvs {
 namespace {
@@ -95,10 +98,12 @@ TWinZipAESKeys DeriveWinZipAESKeys(std::string_view password, std::span<const st
   const std::size_t keySize = WinZipAESKeySize(strength);
   std::array<std::uint8_t, 2 * 32 + kWinZipAESVerifierSize> derived{};
   const std::size_t derivedSize = 2 * keySize + kWinZipAESVerifierSize;
-  if (password.size() > INT_MAX ||
-      PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
-                        kWinZipAESIterations, EVP_sha1(), static_cast<int>(derivedSize), derived.data()) != 1)
-    throw EWinZipAESError("PBKDF2 key derivation failed");
+  try {
+    PBKDF2HMACSHA1(std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()), salt,
+                   kWinZipAESIterations, std::span(derived).first(derivedSize));
+  } catch (const std::exception& e) {
+    throw EWinZipAESError(std::string("PBKDF2 key derivation failed: ") + e.what());
+  }
   TWinZipAESKeys keys;
   keys.Strength = strength;
   std::copy_n(derived.begin(), keySize, keys.EncryptionKey.begin());

@@ -19,6 +19,10 @@ constexpr double kPointsPerMM = 72 / 25.4;
 // would wrap, and nothing there can be seen.
 constexpr double kFarAway = 100000;
 
+// Lines in a PDF end on a grid of 1/16 point (about 1/1150 inch, a dot of a 1200 dpi printer):
+// finer positions cannot be seen, and the shorter numbers make dense traces much smaller.
+constexpr double kPdfGrid = 16;
+
 bool Drawable(double v) { return std::isfinite(v) && std::fabs(v) < kFarAway; }
 bool Drawable(double a, double b, double c, double d) {
   return Drawable(a) && Drawable(b) && Drawable(c) && Drawable(d);
@@ -216,8 +220,17 @@ void TCairoPage::DoText(double x, double y, std::string_view text, bool rotated,
 
 void TCairoPage::DoMoveTo(double, double) {}
 
+double TCairoPage::Snap(double mm) const {
+  if (!IsPdf) return mm;
+  return std::nearbyint(mm * kPointsPerMM * kPdfGrid) / (kPointsPerMM * kPdfGrid);
+}
+
 void TCairoPage::DoLineTo(double x0, double y0, double x1, double y1) {
   if (!Drawable(x0, y0, x1, y1)) return;
+  x0 = Snap(x0);
+  y0 = Snap(y0);
+  x1 = Snap(x1);
+  y1 = Snap(y1);
   if (Pending && !(Pen() == PendingPen)) Flush();
   if (!Pending) {
     UsePen();

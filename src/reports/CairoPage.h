@@ -52,9 +52,10 @@ class TCairoPage : public TReportPage {
  private:
   TCairoPage(TPaperSize size, std::shared_ptr<TReportFonts> fonts);
   void StartContext(double scale);
-  void Flush();           // strokes the lines drawn so far
-  void UsePen();          // the pen as cairo's source, width and dashes
-  std::string Problem();  // cairo's error, "" when none
+  void Flush();                  // strokes the lines drawn so far
+  void UsePen();                 // the pen as cairo's source, width and dashes
+  double Snap(double mm) const;  // a line's end on the PDF's grid
+  std::string Problem();         // cairo's error, "" when none
 
   std::shared_ptr<TReportFonts> Fonts;
   _cairo_surface* Surface = nullptr;

@@ -131,7 +131,7 @@ class TGallery {
 
   void Draw() {
     Traces("Temperature - All logger traces, Mean and Reference", 10, 1.0 / 1440, 2 * 1440, true, false);
-    Traces("Temperature - 14 loggers, key texts shortened", 14, 5.0 / 1440, 3 * 288, false, true);
+    Traces("Temperature - 40 loggers, key texts shortened", 40, 5.0 / 1440, 3 * 288, false, true);
 
     Single("Few samples: 12 points with markers",
            "Temperature (\xC2\xB0"

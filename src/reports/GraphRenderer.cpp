@@ -228,7 +228,15 @@ void TGraphRenderer::TimeGrid(TReportPage& page) {
   const double lh = LineHeightOf(page, kMajorTickFont);
   const std::int32_t majorPen = TReportPage::PenWidthOf(kMajorGridPen);
   const std::int32_t minorPen = TReportPage::PenWidthOf(kMinorGridPen);
+  // Lines closer than a minute show their seconds (and closer than a second their milliseconds),
+  // so that neighbouring labels differ; such a line is at midnight only at 00:00:00.
+  const bool seconds = step.Grid < kOneMinute, milliseconds = step.Grid < kOneSecond;
+  const char* const timeFormat = milliseconds ? "hh:nn:ss.zzz" : seconds ? "hh:nn:ss" : "hh:nn";
+  // A date is left out where it would overlap the date before it (dates are wider than the
+  // time labels the line spacing is chosen for); the first date is always printed.
+  constexpr double kDateGap = 1;
   bool datePrinted = false;
+  double dateRight = 0;
   ForGridPositions(G.XMinimum, G.XMaximum, step.Grid, [&](double x) {
     const bool major = IsMajor(x, step.Major);
     page.SetPen(kGridColour, major ? TPenStyle::DashDot : TPenStyle::Dot, major ? majorPen : minorPen);
@@ -236,12 +244,19 @@ void TGraphRenderer::TimeGrid(TReportPage& page) {
     const double mx = MapX(x);
     page.MoveTo(mx, G.PlotTop);
     page.LineTo(mx, G.PlotBottom);
-    page.TextAt(mx, G.PlotBottom + lh, FormatDateTime("hh:nn", x, Formats), TTextAlign::Centre);
+    page.TextAt(mx, G.PlotBottom + lh, FormatDateTime(timeFormat, x, Formats), TTextAlign::Centre);
     const TTimeParts time = DecodeTime(x);
-    if ((time.Hour == 0 && time.Minute == 0) || !datePrinted) {
+    const bool midnight =
+        time.Hour == 0 && time.Minute == 0 && (!seconds || (time.Second == 0 && time.Millisecond == 0));
+    if (midnight || !datePrinted) {
       page.SetFont(kMajorTickFont);
-      page.TextAt(mx, G.PlotBottom + 2 * lh, FormatDateTime("dd-mm-yy", x, Formats), TTextAlign::Centre);
-      datePrinted = true;
+      const std::string date = FormatDateTime("dd-mm-yy", x, Formats);
+      const double half = page.TextWidth(date) / 2;
+      if (!datePrinted || mx - half >= dateRight + kDateGap) {
+        page.TextAt(mx, G.PlotBottom + 2 * lh, date, TTextAlign::Centre);
+        datePrinted = true;
+        dateRight = mx + half;
+      }
     }
     if (GraphDebug) {
       page.SetFont(kDebugFont);
@@ -354,11 +369,29 @@ void TGraphRenderer::DrawLimitLine(TReportPage& page, TColour colour, double val
 void TGraphRenderer::DrawKeyBox(TReportPage& page, std::int64_t entryCount) {
   TFontKeeper keeper(page);
   const double lhb = LineHeightOf(page, kKeyTitleFont);
-  KeyLineHeight = LineHeightOf(page, kKeyEntryFont);
   KeyWidth = WidthOf(page, kKeyEntryFont, "MMMMMMMMMMMMMMMM");
-  const double height = lhb + 1 + 1 + static_cast<double>(entryCount) * KeyLineHeight + 1;
-  const double width = KeyWidth + 2 + 1 + 20 + 2;
   const double right = G.PlotRight - 2, top = G.PlotTop + 2;
+  // The box stays inside the plot, 2 mm above its bottom as it is 2 mm below its top. Entries that
+  // do not fit get a smaller font, half a point at a time down to kSmallestKeyFont; when they still
+  // do not fit, the key shows as many as it can and then a line "… and N more".
+  const double room = G.PlotBottom - 2 - top;
+  const std::int64_t entries = entryCount > 0 ? entryCount : 0;
+  auto heightFor = [&](double lineHeight, std::int64_t lines) {
+    return lhb + 1 + 1 + static_cast<double>(lines) * lineHeight + 1;
+  };
+  KeyFont = kKeyEntryFont;
+  while (KeyFont.Size > kSmallestKeyFont && heightFor(LineHeightOf(page, KeyFont), entries) > room) KeyFont.Size -= 0.5;
+  KeyLineHeight = LineHeightOf(page, KeyFont);
+  KeyShown = entries;
+  KeyAdded = 0;
+  std::int64_t lines = entries;
+  if (heightFor(KeyLineHeight, entries) > room && KeyLineHeight > 0) {
+    const double fit = std::floor((room - heightFor(KeyLineHeight, 0)) / KeyLineHeight);
+    lines = fit >= 1 ? static_cast<std::int64_t>(fit) : 1;  // at least the "more" line
+    KeyShown = lines - 1;
+  }
+  const double height = heightFor(KeyLineHeight, lines);
+  const double width = KeyWidth + 2 + 1 + 20 + 2;
   KeyLeft = right - width;
   page.SetBrush(kKeyFill);
   page.FillRect(KeyLeft, top, right, top + height);
@@ -368,6 +401,17 @@ void TGraphRenderer::DrawKeyBox(TReportPage& page, std::int64_t entryCount) {
   const double keyBaseline = top + 1 + 0.5 * lhb;
   page.TextAt(KeyLeft + 2, keyBaseline, "Key");
   KeyBaseline = keyBaseline + 1.5 * lhb;
+  KeyEntries = entries;
+}
+
+bool TGraphRenderer::KeyLineShown(TReportPage& page) {
+  const std::int64_t index = KeyAdded++;
+  if (KeyShown >= KeyEntries || index < KeyShown) return true;
+  if (index == KeyShown) {
+    KeyLine(page, "\xE2\x80\xA6 and " + std::to_string(KeyEntries - KeyShown) + " more");
+    KeyBaseline += KeyLineHeight;
+  }
+  return false;
 }
 
 std::string TGraphRenderer::ShortenedKeyText(TReportPage& page, std::string_view text, double w) {
@@ -383,12 +427,13 @@ std::string TGraphRenderer::ShortenedKeyText(TReportPage& page, std::string_view
 }
 
 void TGraphRenderer::KeyLine(TReportPage& page, std::string_view text) {
-  page.SetFont(kKeyEntryFont);
+  page.SetFont(KeyFont);
   page.TextAt(KeyLeft + 2, KeyBaseline, ShortenedKeyText(page, text, KeyWidth));
 }
 
 void TGraphRenderer::AddKeyEntry(TReportPage& page, std::string_view text, TColour colour, double thickness) {
   TFontKeeper keeper(page);
+  if (!KeyLineShown(page)) return;
   KeyLine(page, text);
   page.SetPen(colour, TPenStyle::Solid, TReportPage::PenWidthOf(thickness));
   const double x = KeyLeft + 2 + KeyWidth + 1, y = KeyBaseline - KeyLineHeight / 3;
@@ -399,6 +444,7 @@ void TGraphRenderer::AddKeyEntry(TReportPage& page, std::string_view text, TColo
 
 void TGraphRenderer::AddKeyText(TReportPage& page, std::string_view text) {
   TFontKeeper keeper(page);
+  if (!KeyLineShown(page)) return;
   KeyLine(page, text);
   KeyBaseline += KeyLineHeight;
 }

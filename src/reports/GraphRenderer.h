@@ -81,7 +81,10 @@ class TGraphRenderer {
   // A horizontal line at a y value, only when it lies inside the plot.
   void DrawLimitLine(TReportPage& page, TColour colour, double value);
 
-  // The key box over the plot's top-right corner for a number of entries; entries follow it.
+  // The key box over the plot's top-right corner for a number of entries; entries follow it. The
+  // box stays inside the plot: entries that do not fit in 8 pt get a smaller font (down to 6 pt),
+  // and when they still do not fit, the last line the box has room for reads "… and N more" and
+  // the entries after it are left out.
   void DrawKeyBox(TReportPage& page, std::int64_t entryCount);
   void AddKeyEntry(TReportPage& page, std::string_view text, TColour colour, double thickness);
   void AddKeyText(TReportPage& page, std::string_view text);
@@ -95,6 +98,9 @@ class TGraphRenderer {
   void NumericGrid(TReportPage& page);
   void ValueGrid(TReportPage& page);
   void KeyLine(TReportPage& page, std::string_view text);
+  // Counts an entry of the key: false when it is left out (after printing the "more" line in its
+  // place when it is the first one left out).
+  bool KeyLineShown(TReportPage& page);
 
   TFormatSettings Formats;
   bool GraphDebug;
@@ -103,6 +109,9 @@ class TGraphRenderer {
   std::int32_t LabelCount = 0;
   // The key being filled.
   double KeyLeft = 0, KeyBaseline = 0, KeyWidth = 0, KeyLineHeight = 0;
+  static constexpr double kSmallestKeyFont = 6;  // points
+  TFontSpec KeyFont{"Tahoma", 8, 0x000000, false};
+  std::int64_t KeyEntries = 0, KeyShown = 0, KeyAdded = 0;
 };
 
 }  // namespace qvs

@@ -6,11 +6,11 @@
 #include "core/FileStatus.h"
 #include "core/TextForms.h"
 #include "core/Version.h"
+#include "reports/SummaryTables.h"
 
 namespace qvs {
 namespace {
 
-constexpr TColour kHeadingColour = 0x808080, kRowColour = 0x000000;
 constexpr std::size_t kColumns = 5;
 constexpr std::array<const char*, kColumns> kHeadings{"File", "Size", "Modified", "Status", "Integrity"};
 constexpr std::array<TTextAlign, kColumns> kAlign{TTextAlign::Left, TTextAlign::Right, TTextAlign::Left,
@@ -110,8 +110,8 @@ void PrintDataFilesSection(TSummaryLayout& layout, double tableFontSize) {
     layout.BlankLine();
     return;
   }
-  const TFontSpec headFont{kSummaryFont, tableFontSize, kHeadingColour, false};
-  const TFontSpec rowFont{kSummaryFont, tableFontSize, kRowColour, false};
+  const TFontSpec headFont = TableHeadingFont(tableFontSize);
+  const TFontSpec rowFont = TableFont(tableFontSize);
   const double left = p.SectionLeft(), right = p.SectionRight();
 
   // Column widths: each column's widest text and its gap, shared out when the page is narrow.

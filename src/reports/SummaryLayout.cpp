@@ -9,8 +9,8 @@
 
 namespace qvs {
 
-TSummaryLayout::TSummaryLayout(TReportPage& page, TQVSContext& ctx, bool graphDebug)
-    : P(page), Ctx(ctx), Debug(graphDebug) {}
+TSummaryLayout::TSummaryLayout(TReportPage& page, TQVSContext& ctx, bool graphDebug, THaltPoint* haltPoint)
+    : P(page), Ctx(ctx), Debug(graphDebug), HaltAt(haltPoint) {}
 
 int TSummaryLayout::LinesLeft() {
   const double room = P.SectionBottom() - P.YPos();
@@ -29,15 +29,18 @@ void TSummaryLayout::DebugMark(int n, bool newPage) {
   P.PopFont();
 }
 
+bool TSummaryLayout::AtSectionTop() const { return P.PageNumber() > 0 && P.YPos() <= P.SectionTop(); }
+
 void TSummaryLayout::EnsureLines(int n) {
-  const bool newPage = !(n < LinesLeft());
+  // A new page would give no more room than the empty section already has.
+  const bool newPage = !(n < LinesLeft()) && !AtSectionTop();
   if (Debug) DebugMark(n, newPage);
   if (newPage) P.NewPage();
 }
 
 void TSummaryLayout::BlankLine() {
   EnsureLines(1);
-  if (P.YPos() > P.SectionTop()) P.NewLine();
+  if (!AtSectionTop()) P.NewLine();
 }
 
 void TSummaryLayout::PrintLine(std::string_view text) {
@@ -68,7 +71,7 @@ void TSummaryLayout::PrintLabelValue(std::string_view label, std::string_view va
   P.SetFont(kValueFont);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) EnsureLines(1);
-    P.PrintLeft(valueLeft, lines[i]);
+    if (!lines[i].empty()) P.PrintLeft(valueLeft, lines[i]);
     P.NewLine();
   }
 }
@@ -77,7 +80,7 @@ void TSummaryLayout::PrintParagraph(std::string_view text) {
   P.SetFont(kValueFont);
   // Pieces between line breaks; WrapText breaks at them too, but each piece is kept together.
   std::size_t start = 0;
-  while (start <= text.size()) {
+  while (start < text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
     const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     std::vector<std::string> lines = P.WrapText(piece, P.SectionRight() - P.SectionLeft());
@@ -97,6 +100,17 @@ void TSummaryLayout::PrintParagraph(std::string_view text) {
   }
 }
 
-bool TSummaryLayout::Halted() { return Ctx.Halted || PollHalt(Ctx); }
+bool TSummaryLayout::Halted() {
+  if (Stop) return true;
+  const int check = Checks++;
+  if (HaltAt && HaltAt->Check >= 0) {
+    Stop = check >= HaltAt->Check;
+    return Stop;
+  }
+  if (!Ctx.Halted && !PollHalt(Ctx)) return false;
+  if (HaltAt) HaltAt->Check = check;
+  Stop = true;
+  return true;
+}
 
 }  // namespace qvs

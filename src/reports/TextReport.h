@@ -7,16 +7,12 @@
 
 #include "core/QVSContext.h"
 #include "reports/ResultsTables.h"
+#include "reports/SummaryReportTexts.h"
 
 namespace qvs {
 
-struct TTextReportInfo {
-  std::string ProjectName;     // the project file's name without folder and extension
-  std::string ReportFileName;  // the report's file name, or empty when none is written
-  std::string UserName;        // the logged-in user, "Unknown" when it cannot be read
-  TDateTime Now = 0;           // local date-time of the report
-  std::string Release;         // the program's release ("0.1"), named under the title when given
-};
+// The report names the same things as the PDF report; ReportFileName may be empty.
+using TTextReportInfo = TSummaryReportInfo;
 
 // Fills ProcessingNotes with the run's advisories first, as the report does.
 std::string TextSummaryReport(TQVSContext& ctx, const TTextReportInfo& info);

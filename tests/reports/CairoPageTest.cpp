@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "reports/CairoPage.h"
@@ -106,6 +109,46 @@ TEST(CairoPage, CoordinatesThatAreNotNumbersOrFarAwayDoNotSpoilTheDocument) {
   ASSERT_EQ(page->EndDocument(), "");
   const TRun check = RunTool("qpdf --check " + Quoted(path));
   EXPECT_EQ(check.Status, 0) << check.Output;
+}
+
+TEST(CairoPage, LineEndsLieOnASixteenthOfAPointNearestToThem) {
+  test::TTempFolder folder;
+  const std::string path = folder.File("lines.pdf"), plain = folder.File("plain.pdf");
+  auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
+  page->SetPen(0x800000, TPenStyle::Solid, 12);
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < 40; ++i) points.emplace_back(20 + i * 0.0537, 100 + 30 * std::sin(i * 0.7));
+  page->MoveTo(points[0].first, points[0].second);
+  for (std::size_t i = 1; i < points.size(); ++i) page->LineTo(points[i].first, points[i].second);
+  ASSERT_EQ(page->EndDocument(), "");
+  const TRun expand = RunTool("qpdf --qdf --object-streams=disable " + Quoted(path) + " " + Quoted(plain));
+  ASSERT_EQ(expand.Status, 0) << expand.Output;
+  std::ifstream in(plain, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  // The numbers before each "m" and "l" of the page's path, in points from the page's top-left corner.
+  std::vector<double> numbers;
+  std::vector<std::pair<double, double>> ends;
+  std::string word;
+  while (content >> word) {
+    if ((word == "m" || word == "l") && numbers.size() >= 2)
+      ends.emplace_back(numbers[numbers.size() - 2], numbers.back());
+    char* stop = nullptr;
+    const double v = std::strtod(word.c_str(), &stop);
+    if (stop != word.c_str() && *stop == 0)
+      numbers.push_back(v);
+    else
+      numbers.clear();
+  }
+  ASSERT_EQ(ends.size(), points.size());
+  const double pointsPerMM = 72 / 25.4;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    for (const auto& [pdf, mm] :
+         {std::pair{ends[i].first, points[i].first}, std::pair{ends[i].second, points[i].second}}) {
+      // Cairo writes three decimals: a sixteenth (0.0625) may show as 0.062 or 0.063.
+      EXPECT_NEAR(pdf * 16, std::nearbyint(mm * pointsPerMM * 16), 0.01) << i << ": " << pdf << " for " << mm << " mm";
+    }
+  }
 }
 
 TEST(CairoPage, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {

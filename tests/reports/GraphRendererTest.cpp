@@ -125,6 +125,52 @@ TEST(GraphFrame, MidnightLinesGetTheirDateAndTheDebugValueWhenAsked) {
   EXPECT_NEAR(debug->Y1, 111 + 3 * 4.5, kTol);
 }
 
+// Metrics with characters half as wide again (0.15 of the size): a 9 pt date "dd-mm-yy" is 10.8 mm,
+// wider than the 9.75 mm ("00:00" + 3) a time label is given.
+class TWideMetrics : public TFixedMetrics {
+ public:
+  double TextWidth(const TFontSpec& font, std::string_view text) override {
+    return TFixedMetrics::TextWidth(font, text) * 1.5;
+  }
+};
+
+std::vector<TPageOp> DateTexts(const TRecordingPage& page) {
+  std::vector<TPageOp> dates;
+  for (const TPageOp& op : page.OfKind(TPageOpKind::Text))
+    if (op.Text.size() == 8 && op.Text[2] == '-') dates.push_back(op);
+  return dates;
+}
+
+TEST(GraphFrame, DatesNeverOverlapAndTheFirstIsKept) {
+  // Fifteen days on 155.5 mm: 16 labels, a line every day 10.4 mm apart, each with a 10.8 mm date.
+  TRecordingPage page(TPaperSize{210, 297}, std::make_shared<TWideMetrics>());
+  TGraphRenderer graph;
+  graph.DrawGraphFrame(page, "", "", "", true, 20, 30, 190, 130, kDay + 0.5, kDay + 15.5, 0, 1);
+  const std::vector<TPageOp> dates = DateTexts(page);
+  ASSERT_GE(dates.size(), 5u);
+  EXPECT_EQ(dates[0].Text, "16-03-23");  // the first line's date
+  for (std::size_t k = 1; k < dates.size(); ++k)
+    EXPECT_GT(dates[k].X2, dates[k - 1].X2 + dates[k - 1].Width) << dates[k].Text;
+  EXPECT_EQ(dates[1].Text, "18-03-23");  // 17 March would touch the first
+}
+
+TEST(GraphFrame, LinesCloserThanAMinuteShowTheirSeconds) {
+  // Thirty seconds each side of midnight, drawn as one minute: 21 labels, a line every 5 s.
+  auto page = FixedPage();
+  TGraphRenderer graph;
+  graph.DrawGraphFrame(*page, "", "", "", true, 20, 30, 190, 130, kDay - 30 * kOneSecond, kDay + 20 * kOneSecond, 0, 1);
+  std::vector<std::string> times;
+  for (const TPageOp& op : page->OfKind(TPageOpKind::Text))
+    if (op.Text.size() >= 5 && op.Text[2] == ':') times.push_back(op.Text);
+  const std::vector<std::string> expected = {"23:59:35", "23:59:40", "23:59:45", "23:59:50", "23:59:55", "00:00:00",
+                                             "00:00:05", "00:00:10", "00:00:15", "00:00:20", "00:00:25"};
+  EXPECT_EQ(times, expected);
+  // The first line and the midnight line get dates; the lines in the minute after midnight do not.
+  std::vector<std::string> dates;
+  for (const TPageOp& op : DateTexts(*page)) dates.push_back(op.Text);
+  EXPECT_EQ(dates, (std::vector<std::string>{"14-03-23", "15-03-23"}));
+}
+
 TEST(GraphFrame, ValueGridLabelsRightAlignedWithDecimalsOfTheirStep) {
   // A span of 4: the 0.2 / 1 / 5 row; lines 18.2 .. 21.8, majors at 19, 20, 21.
   auto page = FixedPage();
@@ -415,6 +461,51 @@ TEST(GraphKey, BoxEntriesLinesAndShortenedTexts) {
   EXPECT_NEAR(lines[0].Y1, 49 - 4.0 / 3, kTol);
   EXPECT_EQ(lines[0].Pen, (TPenSpec{0x800000, TPenStyle::Solid, 12}));
   EXPECT_EQ(lines[1].Pen, (TPenSpec{0x008000, TPenStyle::Solid, 19}));
+}
+
+TEST(GraphKey, AKeyTooLongForThePlotShrinksThenEndsWithTheNumberLeftOut) {
+  // The plot of the time graph leaves 111 - 2 - 40 = 69 mm for the box: 4 mm title, 3 mm spacing.
+  struct {
+    int Entries;
+    double FontSize;  // of the entries
+    int Shown;        // entries printed (the rest make the "more" line)
+  } cases[] = {
+      {15, 8, 15},  // 7 + 15 × 4 = 67: fits in 8 pt
+      {20, 6, 20},  // 8 pt needs 87, 6.5 pt 72, 6 pt 67
+      {30, 6, 19},  // 6 pt needs 97: room for 20 lines of 3 mm, the last one says how many are left out
+  };
+  for (const auto& c : cases) {
+    auto page = FixedPage();
+    TGraphRenderer graph;
+    DrawTimeGraph(graph, *page);
+    const std::size_t from = page->Ops.size();
+    graph.DrawKeyBox(*page, c.Entries);
+    for (int i = 1; i <= c.Entries; ++i) {
+      if (i % 2)
+        graph.AddKeyEntry(*page, "L" + std::to_string(i), 0x800000, 0.25);
+      else
+        graph.AddKeyText(*page, "L" + std::to_string(i));
+    }
+    std::vector<TPageOp> texts, lines;
+    for (std::size_t k = from; k < page->Ops.size(); ++k) {
+      const TPageOp& op = page->Ops[k];
+      if (op.Kind == TPageOpKind::Text && op.Text != "Key") texts.push_back(op);
+      if (op.Kind == TPageOpKind::Line) lines.push_back(op);
+    }
+    const TPageOp box = page->OfKind(TPageOpKind::FillRect).back();
+    EXPECT_LE(box.Y2, 111 - 2 + kTol) << c.Entries;
+    const bool more = c.Shown < c.Entries;
+    ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.Shown + (more ? 1 : 0))) << c.Entries;
+    for (int i = 0; i < c.Shown; ++i) EXPECT_EQ(texts[static_cast<std::size_t>(i)].Text, "L" + std::to_string(i + 1));
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>((c.Shown + 1) / 2)) << c.Entries;
+    for (const TPageOp& text : texts) {
+      EXPECT_EQ(text.Font.Size, c.FontSize) << text.Text;
+      EXPECT_LT(text.Y1, box.Y2) << text.Text;
+    }
+    if (more) {
+      EXPECT_EQ(texts.back().Text, "\xE2\x80\xA6 and " + std::to_string(c.Entries - c.Shown) + " more");
+    }
+  }
 }
 
 TEST(GraphKey, ShorteningCountsCharactersNotBytes) {

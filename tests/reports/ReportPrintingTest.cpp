@@ -11,7 +11,6 @@
 #include "RecordingConsole.h"
 #include "core/DateTime.h"
 #include "reports/RecordingPage.h"
-#include "reports/RunOverview.h"
 
 namespace qvs {
 namespace {
@@ -177,67 +176,6 @@ TEST(ReportPrintingTest, ThePageCountComesFromALayoutOfTheSameReport) {
   };
   // Body 26 .. 276 mm: 50 lines of 5 mm a page.
   EXPECT_EQ(CountReportPages(d, flowing, std::make_shared<TFixedMetrics>()), 2);
-}
-
-// The body of the report file: a title block with the project and each reported quantity's interval
-// and reference, or the line saying no logger holds the quantity.
-class RunOverviewTest : public ::testing::Test {
- protected:
-  RunOverviewTest() {
-    auto entry = std::make_unique<TQVSDataSet>();
-    entry->TemperatureSeries.StartTime = EncodeDateTime(2026, 3, 1, 0, 0, 0);
-    entry->TemperatureSeries.SamplePeriod = 1.0 / 1440;
-    for (int i = 0; i < 10; ++i) entry->TemperatureSeries.Add(4 + i * 0.1);
-    Ctx.DataFileList.AddEntry("/data/a.kv", std::move(entry));
-    Ctx.Options.ReportKind = rkTemperatureAndHumidity;
-    Ctx.Options.Client = " Cold Chain Co ";
-    Ctx.Options.TemperatureReference.Source = rdsConstant;
-    Ctx.Options.TemperatureReference.Constant = 5;
-    Ctx.Results.Temperature.SummaryStart = EncodeDateTime(2026, 3, 1, 0, 0, 0);
-    Ctx.Results.Temperature.SummaryEnd = EncodeDateTime(2026, 3, 3, 1, 5, 7);
-  }
-  test::TRecordingConsole Console;
-  TQVSContext Ctx{Console, TFormatSettings::Invariant()};
-  TRecordingPage Page{TPaperSize{210, 297}, std::make_shared<TFixedMetrics>()};
-  const TRunOverviewInfo Info{"Cold Room", EncodeDateTime(2026, 3, 4, 5, 6, 7)};
-};
-
-TEST_F(RunOverviewTest, TitleBlockNamesTheProjectIntervalsAndReferences) {
-  Page.SetMargins(25, 15, 15, 10);
-  PrintRunOverview(Page, Ctx, Info);
-  const std::vector<std::string> texts = Page.Texts();
-  const std::vector<std::string> expected{"QVS Summary Report",
-                                          "Project", "Cold Room",
-                                          "Client", "Cold Chain Co",
-                                          "Site", "Site",
-                                          "Report Date", "Wed 4 Mar 2026 05:06:07",
-                                          "Temperature Loggers", "1",
-                                          "Temperature Reporting Interval",
-                                          "Sun 1 Mar 2026 00:00:00 to Tue 3 Mar 2026 01:05:07",
-                                          "Temperature Reporting Duration", "49:05:07",
-                                          "Temperature Reference", "Constant value of 5.000 \xC2\xB0" "C",
-                                          "No loggers in project contain humidity records."};
-  ASSERT_GE(texts.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(expected.size())), expected);
-  // Then the graph of the loggers with its key.
-  EXPECT_NE(Page.FindText("Temperature of the loggers"), nullptr);
-  EXPECT_NE(Page.FindText("a.kv"), nullptr);
-  EXPECT_EQ(Page.FindText("Humidity of the loggers"), nullptr);
-  // Values stand in their column, labels at the section's left edge in bold.
-  EXPECT_NEAR(Page.FindText("Cold Room")->X1, 25 + 62, 1e-9);
-  EXPECT_TRUE(Page.FindText("Project")->Font.Bold);
-  EXPECT_FALSE(Page.FindText("Cold Room")->Font.Bold);
-}
-
-TEST_F(RunOverviewTest, AHaltEndsTheBodyAndTheLayoutAgreesWithThePdf) {
-  Ctx.HaltRequested = true;
-  PrintRunOverview(Page, Ctx, Info);
-  EXPECT_TRUE(Ctx.Halted);
-  EXPECT_EQ(Page.FindText("Temperature Loggers"), nullptr);
-  // A second layout of the same halted run stops at the same place.
-  TRecordingPage again{TPaperSize{210, 297}, std::make_shared<TFixedMetrics>()};
-  PrintRunOverview(again, Ctx, Info);
-  EXPECT_EQ(again.Texts(), Page.Texts());
 }
 
 }  // namespace
