@@ -102,7 +102,7 @@ TEST_F(PdfReport, TheReportNamesEachDataFileByItsSHA256) {
   EXPECT_NE(text.second.find("Data Files"), std::string::npos);
   EXPECT_NE(text.second.find("Run Details"), std::string::npos);
 
-  test::TRecordingConsole console;
+  qvs::test::TRecordingConsole console;
   TQVSContext ctx(console);
   TProjectState state;
   ASSERT_TRUE(LoadProject(ctx, state, Project)) << state.LastError;
@@ -110,7 +110,7 @@ TEST_F(PdfReport, TheReportNamesEachDataFileByItsSHA256) {
   for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
     if (!ctx.DataFileList.Entry(i).Enabled) continue;
     ++enabled;
-    const std::string hash = test::Sha256sum(ctx.DataFileList.Path(i));
+    const std::string hash = qvs::test::Sha256sum(ctx.DataFileList.Path(i));
     ASSERT_EQ(hash.size(), 64u);
     const bool whole = text.second.find(hash) != std::string::npos;
     const bool halves = text.second.find(hash.substr(0, 32)) != std::string::npos &&
