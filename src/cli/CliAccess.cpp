@@ -18,6 +18,25 @@
 namespace qvs::cli {
 namespace {
 
+// The settings of access control itself: the master file (and the history of its box), the idle
+// time-out, hidden user names and the password rules. Only an Administrator may change them, so
+// that a Supervisor cannot weaken the rules that bind the users it manages.
+bool IsAccessSetting(const std::string& name) {
+  static const std::set<std::string> kAccessSettings = {
+      "AccessMasterPasswordFile", "AccessPasswordFileHistory", "AccessTimeout",        "AccessHideUsernames",
+      "AccessPasswordLength",     "AccessPasswordAlpha",       "AccessPasswordNumber", "AccessPasswordSpecial"};
+  const TSettingKey* key = FindSettingKey(name);
+  return key && kAccessSettings.count(key->Name) != 0;
+}
+
+// The KEY of "settings set", also in its KEY=VALUE form ("" when none was given).
+std::string SettingsSetKey(const CLI::App& command) {
+  const CLI::Option* option = command.get_option_no_throw("KEY");
+  if (!option || option->results().empty()) return "";
+  const std::string& key = option->results().front();
+  return key.substr(0, key.find('='));
+}
+
 // Whether a user exists in either access file (without creating any file).
 bool AccessFilesExist(const TAccessFilePaths& p) {
   return (!Trim(p.Master).empty() && AccessFileExists(p.Master)) || (!Trim(p.Local).empty() && AccessFileExists(p.Local));
@@ -126,8 +145,10 @@ TAccessLevel RequiredAccessLevel(const CLI::App& command) {
   static const std::set<std::string> kLooking = {"show", "get", "keys", "list", "path"};
   const std::string group = parent->get_name();
   if (parent->get_parent() && !parent->get_parent()->get_parent() && (group == "project" || group == "settings") &&
-      !kLooking.count(name))
+      !kLooking.count(name)) {
+    if (group == "settings" && name == "set" && IsAccessSetting(SettingsSetKey(command))) return kLevelAdministrator;
     return kLevelSupervisor;
+  }
   return kLevelLowest;
 }
 

@@ -71,7 +71,9 @@ class TCliAccess {
 };
 
 // The level a command needs before it runs: Operator for "run", Supervisor for the commands that
-// change a project or the settings; 0 for the others. (The "users" commands check their own.)
+// change a project or the settings, Administrator for changing a setting of access control (the
+// master file, the time-out, hidden user names, the password rules); 0 for the others. (The
+// "users" commands check their own.)
 TAccessLevel RequiredAccessLevel(const CLI::App& command);
 
 // Checks the level a command needs against the user logged in. A workstation without users runs

@@ -142,7 +142,10 @@ void AddSettingsCommand(CLI::App& cli, TCommandIO& io) {
   CLI::App* set = AddCommand(
       *settings, "set", "change one setting",
       "Lists take one VALUE per item (none empties the list); other keys exactly one. Flags take 1/0,\n"
-      "yes/no, true/false or on/off; numbers use \".\"; times of day hh:nn[:ss]; dates yyyy-mm-dd.",
+      "yes/no, true/false or on/off; numbers use \".\"; times of day hh:nn[:ss]; dates yyyy-mm-dd.\n"
+      "Where the workstation has users, a change needs Supervisor access, and a change of the access\n"
+      "settings (AccessMasterPasswordFile, AccessPasswordFileHistory, AccessTimeout, AccessHideUsernames,\n"
+      "AccessPassword*) Administrator access.",
       kExitStatusChange);
   set->add_option("KEY", o->Key, "the setting's name (letter case ignored); KEY=VALUE works too")->required();
   set->add_option("VALUE", o->Values, "the new value");

@@ -16,8 +16,9 @@ namespace {
 
 const char* const kGroupText = R"(Users log in with a user name and a password; their access level decides what they may do:
 Operator (open projects, run), Supervisor (also change projects and settings, manage Operators),
-Administrator, Diagnostics. A user can give other users only levels below its own, and can edit or
-delete only users below its own level. Every command here needs --user NAME (before 'users').
+Administrator (also the access settings: master file, time-out, hidden user names, password rules),
+Diagnostics. A user can give other users only levels below its own, and can edit or delete only
+users below its own level. Every command here needs --user NAME (before 'users').
 
 The users live in a master access file that workstations may share (the setting
 AccessMasterPasswordFile, by default /var/lib/Kestova/Master.acf) and in a local copy

@@ -40,8 +40,8 @@ const char* const kProgramFooter =
     "(settings, startup log, event log; see 'qvs-cli settings --help' for where they live).\n"
     "Run 'qvs-cli <command> --help' for the options of a command.\n"
     "Where a workstation has users, 'run' needs Operator access and the commands that change a project\n"
-    "or the settings need Supervisor access: give --user NAME before the command, with the password in\n"
-    "QVS_PASSWORD or on standard input. The access files are QVS_ACCESS_MASTER and QVS_ACCESS_LOCAL\n"
+    "or the settings need Supervisor access (the access settings, Access*, Administrator access): give\n"
+    "--user NAME before the command, with the password in QVS_PASSWORD or on standard input. The access files are QVS_ACCESS_MASTER and QVS_ACCESS_LOCAL\n"
     "(see 'qvs-cli users --help').\n"
     "Exit status: 0 success; 1 bad options or arguments; 77 the user may not run the command (or the\n"
     "login failed); others as each command's help lists them.";

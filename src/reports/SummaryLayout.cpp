@@ -29,6 +29,10 @@ void TSummaryLayout::DebugMark(int n, bool newPage) {
   P.PopFont();
 }
 
+int TSummaryLayout::PageLines() {
+  return static_cast<int>(std::trunc((P.SectionBottom() - P.SectionTop()) / P.LineHeight())) + 1;
+}
+
 bool TSummaryLayout::AtSectionTop() const { return P.PageNumber() > 0 && P.YPos() <= P.SectionTop(); }
 
 void TSummaryLayout::EnsureLines(int n) {
@@ -65,12 +69,15 @@ void TSummaryLayout::PrintLabelValue(std::string_view label, std::string_view va
   P.SetFont(kValueFont);
   std::vector<std::string> lines = P.WrapText(value, valueRight - valueLeft);
   if (lines.empty()) lines.emplace_back();
+  // The lines of one value stay together on a page unless they are more than a page holds.
+  const int n = static_cast<int>(lines.size());
+  const bool together = n < PageLines();
   P.SetFont(kLabelFont);
-  EnsureLines(1);
+  EnsureLines(together ? n : 1);
   P.PrintLeft(labelLeft, label);
   P.SetFont(kValueFont);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) EnsureLines(1);
+    if (i > 0 && !together) EnsureLines(1);
     if (!lines[i].empty()) P.PrintLeft(valueLeft, lines[i]);
     P.NewLine();
   }
@@ -87,7 +94,7 @@ void TSummaryLayout::PrintParagraph(std::string_view text) {
     if (lines.empty()) lines.emplace_back();
     const int n = static_cast<int>(lines.size());
     // A piece longer than a whole page is printed line by line rather than past the page's bottom.
-    const int pageLines = static_cast<int>(std::trunc((P.SectionBottom() - P.SectionTop()) / P.LineHeight())) + 1;
+    const int pageLines = PageLines();
     if (n < pageLines) EnsureLines(n);
     for (const std::string& line : lines) {
       if (n >= pageLines) EnsureLines(1);

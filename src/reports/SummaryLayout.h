@@ -52,7 +52,7 @@ class TSummaryLayout {
   // Heading font, EnsureLines(4), the text on its line, then half a line of space.
   void PrintHeading(std::string_view text);
   // A label (bold) in a 75 mm column from the left margin and its value in the rest of the line. A
-  // value too long for its column wraps onto further lines of the value column.
+  // value too long for its column wraps onto further lines of the value column, kept on one page.
   void PrintLabelValue(std::string_view label, std::string_view value);
   // Paragraph font; each piece between line breaks is word-wrapped between the section's edges,
   // kept together on a page when it fits one, and printed. A piece longer than a page is printed
@@ -68,6 +68,8 @@ class TSummaryLayout {
  private:
   void DebugMark(int n, bool newPage);
   bool AtSectionTop() const;
+  // LinesLeft() on an empty section in the current font.
+  int PageLines();
 
   TReportPage& P;
   TQVSContext& Ctx;

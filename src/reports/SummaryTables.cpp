@@ -39,31 +39,67 @@ void PrintRow(TSummaryLayout& layout, const std::vector<TResultsColumn>& columns
   }
 }
 
+// The columns in groups that each fit the section: all of them in one group when they fit; else
+// as many as fit, then the first column again (it names the row) with the next ones, and so on.
+// Every group holds at least one column of its own.
+std::vector<std::vector<std::size_t>> ColumnGroups(const std::vector<TTabStop>& tabs, double room) {
+  std::vector<std::vector<std::size_t>> groups(1);
+  double used = 0;
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    const std::vector<std::size_t>& group = groups.back();
+    const bool ownColumn = !group.empty() && !(groups.size() > 1 && group.size() == 1);
+    if (ownColumn && used + tabs[i].Width > room + 1e-9) {
+      groups.push_back({0});
+      used = tabs[0].Width;
+    }
+    groups.back().push_back(i);
+    used += tabs[i].Width;
+  }
+  return groups;
+}
+
+template <typename T>
+std::vector<T> Pick(const std::vector<T>& all, const std::vector<std::size_t>& which) {
+  std::vector<T> picked;
+  for (std::size_t i : which) picked.push_back(i < all.size() ? all[i] : T{});
+  return picked;
+}
+
 // Heading, column headings and the logger rows; with summaryRows a blank line and the summary rows.
+// A table wider than the section even in its smallest font is printed in groups of columns, one
+// under the other, so that no column runs off the page.
 void PrintTable(TSummaryLayout& layout, const TResultsTable& table, double fontSize, bool summaryRows) {
   TReportPage& page = layout.Page();
   layout.EnsureLines(4);
   layout.PrintHeading(table.Heading);
-  page.SetFont(TableHeadingFont(fontSize));
-  SetTableColumns(page, table.Columns);
-  std::vector<std::string> headings;
-  for (const TResultsColumn& c : table.Columns) headings.push_back(c.HeadingShown ? c.Heading : "");
-  layout.EnsureLines(2);
-  for (std::size_t i = 0; i < headings.size(); ++i) {
-    if (headings[i].empty()) continue;
-    const TTabStop& tab = page.Tabs()[i];
-    if (tab.Align == TTextAlign::Right)
-      page.PrintRight(tab.Left + tab.Width, headings[i]);
-    else
-      page.PrintLeft(tab.Left, headings[i]);
-  }
-  page.NewLine();
-  page.AdvanceLines(0.5);
   page.SetFont(TableFont(fontSize));
+  SetTableColumns(page, table.Columns);
+  const std::vector<TTabStop> all = page.Tabs();
+  const auto groups = ColumnGroups(all, page.SectionRight() - page.SectionLeft());
   const std::size_t loggerRows = std::min(table.Rows.size(), static_cast<std::size_t>(std::max(table.LoggerRowCount, 0)));
-  for (std::size_t r = 0; r < loggerRows; ++r) PrintRow(layout, table.Columns, table.Rows[r].Cells);
-  if (summaryRows) layout.BlankLine();
-  for (std::size_t r = loggerRows; r < table.Rows.size(); ++r) PrintRow(layout, table.Columns, table.Rows[r].Cells);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (g > 0) layout.BlankLine();
+    const std::vector<TResultsColumn> columns = Pick(table.Columns, groups[g]);
+    page.SetFont(TableHeadingFont(fontSize));
+    page.ClearTabs();
+    for (std::size_t i : groups[g]) page.AddNextTab(all[i].Width, all[i].Align);
+    layout.EnsureLines(2);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (!columns[i].HeadingShown) continue;
+      const TTabStop& tab = page.Tabs()[i];
+      if (tab.Align == TTextAlign::Right)
+        page.PrintRight(tab.Left + tab.Width, columns[i].Heading);
+      else
+        page.PrintLeft(tab.Left, columns[i].Heading);
+    }
+    page.NewLine();
+    page.AdvanceLines(0.5);
+    page.SetFont(TableFont(fontSize));
+    for (std::size_t r = 0; r < loggerRows; ++r) PrintRow(layout, columns, Pick(table.Rows[r].Cells, groups[g]));
+    if (summaryRows) layout.BlankLine();
+    for (std::size_t r = loggerRows; r < table.Rows.size(); ++r)
+      PrintRow(layout, columns, Pick(table.Rows[r].Cells, groups[g]));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "CliTestSupport.h"
 #include "TempFolder.h"
+#include "Workstation.h"
 #include "access/AccessFiles.h"
 #include "access/UserRecord.h"
 #include "cli/CliAccess.h"
@@ -105,6 +106,56 @@ TEST_F(UsersCommand, ChangingAndRunningNeedTheirLevelsOnceUsersExist) {
   r = Cli({"--user", "sam", "project", "set", project, "Name=x"}, "");
   EXPECT_EQ(r.Status, kExitNotPermitted);
   EXPECT_NE(r.Err.find("no password for sam"), std::string::npos) << r.Err;
+}
+
+TEST_F(UsersCommand, AccessSettingsNeedAnAdministratorAndOtherSettingsASupervisor) {
+  const qvs::test::TIsolatedWorkstation station;
+  WriteUsers({kAdmin, kSupervisor, kOperator});
+  const std::string supervisorDenied = "qvs-cli settings set: Administrator access required (sam is Supervisor)\n";
+  struct TCase {
+    std::vector<std::string> Set;
+    int Status;
+  };
+  const TCase supervisor[] = {
+      {{"AccessTimeout", "5"}, kExitNotPermitted},
+      {{"accesspasswordlength=1"}, kExitNotPermitted},
+      {{"AccessPasswordAlpha", "4"}, kExitNotPermitted},
+      {{"AccessPasswordNumber", "0"}, kExitNotPermitted},
+      {{"AccessPasswordSpecial", "0"}, kExitNotPermitted},
+      {{"AccessHideUsernames", "1"}, kExitNotPermitted},
+      {{"AccessMasterPasswordFile", "/tmp/other.acf"}, kExitNotPermitted},
+      {{"AccessPasswordFileHistory", "/tmp/other.acf"}, kExitNotPermitted},
+      {{"HeaderFontSize", "12"}, kExitOK},
+      {{"AccessColWidths", "30 100 100 200"}, kExitOK},
+  };
+  ::setenv("QVS_PASSWORD", "samm12!!", 1);
+  for (const TCase& c : supervisor) {
+    std::vector<std::string> args{"--user", "sam", "settings", "set"};
+    args.insert(args.end(), c.Set.begin(), c.Set.end());
+    const TCliResult r = Cli(args);
+    EXPECT_EQ(r.Status, c.Status) << c.Set[0] << ": " << r.Err;
+    if (c.Status == kExitNotPermitted) {
+      EXPECT_EQ(r.Err, supervisorDenied) << c.Set[0];
+    }
+  }
+  // Nothing was written by the refused changes; nobody logged in may not change them either.
+  EXPECT_EQ(Cli({"settings", "get", "AccessTimeout"}).Out, "1\n");
+  EXPECT_EQ(Cli({"settings", "get", "AccessPasswordLength"}).Out, "8\n");
+  EXPECT_EQ(Cli({"settings", "get", "HeaderFontSize"}).Out, "12\n");
+  ::unsetenv("QVS_PASSWORD");
+  EXPECT_EQ(Cli({"settings", "set", "AccessTimeout", "5"}).Err,
+            "qvs-cli settings set: Administrator access required: this workstation has users; log in with --user NAME\n");
+
+  ::setenv("QVS_PASSWORD", "alic12!!", 1);
+  TCliResult r = Cli({"--user", "alice", "settings", "set", "AccessTimeout=5"});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  r = Cli({"--user", "alice", "settings", "set", "AccessPasswordLength", "10"});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_EQ(Cli({"settings", "get", "AccessTimeout"}).Out, "5\n");
+  // The new rule binds the next password a user is given.
+  ::setenv("QVS_NEW_PASSWORD", "nina12!!", 1);
+  r = Cli({"--user", "alice", "users", "create", "nina", "--name", "Nina New"});
+  EXPECT_EQ(r.Err, "qvs-cli users create: Password must be at least 10 characters\n");
 }
 
 TEST_F(UsersCommand, UsersAreManagedWithTheDialogsRulesAndMessages) {

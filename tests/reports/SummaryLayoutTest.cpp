@@ -98,6 +98,12 @@ TEST_F(Layout, HeadingsLinesAndLabelValuesSitWhereTheRulesPutThem) {
   EXPECT_DOUBLE_EQ(page.FindText("tail")->X1, 100);
   EXPECT_DOUBLE_EQ(page.FindText("tail")->Y1, label->Y1 + 4.5);
   EXPECT_DOUBLE_EQ(page.FindText("Next")->Y1, label->Y1 + 9);
+  // With one line left the label and both lines of its value go to the next page together.
+  page.SetYPos(287 - 4.5);
+  layout.PrintLabelValue("Moved", longValue);
+  EXPECT_EQ(page.FindText("Moved")->Page, 2);
+  EXPECT_DOUBLE_EQ(page.FindText("Moved")->Y1, 15 + 3.6);
+  EXPECT_EQ(TextsOnPage(2).back().Text, "tail");
 }
 
 TEST_F(Layout, AParagraphPieceIsKeptOnOnePageUnlessItIsLongerThanAPage) {

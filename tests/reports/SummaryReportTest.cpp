@@ -369,6 +369,44 @@ TEST_F(SummaryBody, TheCalibrationTableListsEveryEnabledLogger) {
                                               "supported"}));
 }
 
+// A table wider than the section in its smallest font goes on in a second group of columns under
+// the first, the logger column repeated. At 5 pt (0.5 mm a character) in a 60 mm section the
+// columns up to "To" take 116 characters of the 120; "Logger" and the rest take 97.
+TEST_F(SummaryBody, ATableTooWideForThePageIsPrintedInGroupsOfColumns) {
+  Add("/data/a.kv", MakeLogger(1, kT0, 60, {20.0, 20.2, 20.4, 20.6}), "Shelf 1");
+  Add("/data/b.kv", MakeLogger(2, kT0, 60, {21.0, 21.4, 21.2, 21.0}), "Shelf 2");
+  ctx.Options.TemperatureReference.Source = rdsConstant;
+  ctx.Options.TemperatureReference.Constant = 20.5;
+  TProjectOptions& o = ctx.Options;
+  for (bool* column : {&o.SummarySamplePeriod, &o.SummaryStart, &o.SummaryEnd}) *column = true;
+  Run();
+  page.SetMargins(25, 15, 125, 10);
+  page.BeginDocument();
+  TSummaryLayout layout{page, ctx, false};
+  const TAverageErrors errors = ComputeAverageErrors(ctx);
+  PrintResultsTable(layout, true, errors, 5);
+  const TResultsTable table = BuildResultsTable(ctx, true, errors);
+  ASSERT_EQ(table.Columns.size(), 18u);
+  const auto part = [&](std::vector<std::size_t> columns) {
+    TResultsTable t;
+    for (std::size_t c : columns) t.Columns.push_back(table.Columns[c]);
+    for (const TResultsRow& r : table.Rows) {
+      TResultsRow row;
+      for (std::size_t c : columns) row.Cells.push_back(r.Cells[c]);
+      t.Rows.push_back(row);
+    }
+    return ModelLines(t);
+  };
+  std::vector<std::vector<std::string>> expected = part({0, 1, 2, 3, 4, 5, 6, 7, 8});
+  const auto second = part({0, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(TableLines("Temperature Results"), expected);
+  for (const TPageOp& op : page.OfKind(TPageOpKind::Text)) {
+    EXPECT_GE(op.X2, 25 - 1e-9) << op.Text;
+    EXPECT_LE(op.X2 + op.Width, 85 + 1e-9) << op.Text;
+  }
+}
+
 TEST_F(SummaryBody, GraphDebugNamesTheFontSizesAndThePenTestDrawsEveryWidthColourAndStyle) {
   Add("/data/a.kv", MakeLogger(1, kT0, 60, {20.0, 20.2, 20.4, 20.6}));
   ctx.Options.SummaryPlotTraces = false;
