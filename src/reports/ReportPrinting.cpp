@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "reports/RecordingPage.h"
-
 namespace qvs {
 namespace {
 
@@ -13,6 +11,25 @@ constexpr TColour kHeaderFooterColour = 0x808080;
 // Outlines of the sections when GraphDebug is on.
 constexpr TColour kDebugHeaderColour = 0x008000, kDebugBodyColour = 0x0000FF, kDebugFooterColour = 0xFF00FF;
 constexpr double kDebugLineWidth = 0.1;
+
+// A page that lays the report out and keeps nothing of what is drawn on it: counting the pages of a
+// report with thousands of trace points costs no memory for them.
+class TLayoutPage : public TReportPage {
+ public:
+  using TReportPage::TReportPage;
+
+ protected:
+  void DoBeginPage(int) override {}
+  void DoEndPage(int) override {}
+  std::string DoEndDocument() override { return ""; }
+  void DoText(double, double, std::string_view, bool, TTextAlign, double) override {}
+  void DoMoveTo(double, double) override {}
+  void DoLineTo(double, double, double, double) override {}
+  void DoEllipse(double, double, double, double) override {}
+  void DoFillRect(double, double, double, double) override {}
+  void DoFrameRect(double, double, double, double) override {}
+  void DoPicture(double, double, double, double, const TReportPicture&) override {}
+};
 
 void Outline(TReportPage& page, const TPageRect& r, TColour colour) {
   const TPenSpec pen = page.Pen();
@@ -120,7 +137,7 @@ std::string PrintReport(TReportPage& page, const TReportDecor& decor, const TRep
 }
 
 int CountReportPages(const TReportDecor& decor, const TReportBody& body, std::shared_ptr<TTextMetrics> metrics) {
-  TRecordingPage layout(TPaperSize{decor.Setup.WidthMM, decor.Setup.HeightMM}, std::move(metrics));
+  TLayoutPage layout(TPaperSize{decor.Setup.WidthMM, decor.Setup.HeightMM}, std::move(metrics));
   PrintReport(layout, decor, body);
   return layout.PageNumber();
 }

@@ -49,7 +49,7 @@ using TReportBody = std::function<void(TReportPage& page)>;
 // PageNumber() afterwards. Exceptions of the body pass through.
 std::string PrintReport(TReportPage& page, const TReportDecor& decor, const TReportBody& body);
 
-// The page count of a report: the report laid out on a recording page with the same metrics.
+// The page count of a report: the report laid out with the same metrics on a page that draws nothing.
 int CountReportPages(const TReportDecor& decor, const TReportBody& body, std::shared_ptr<TTextMetrics> metrics);
 
 }  // namespace qvs
