@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <algorithm>
 
 #include "CliTestSupport.h"
 #include "FileSizeLimit.h"
@@ -86,6 +88,49 @@ TEST_F(PdfReport, TheDemoRunWritesAValidPdfWithTheTitleBlockAndEmbeddedFonts) {
     EXPECT_EQ((*it)[1].str(), "yes") << fonts.second;
   }
   EXPECT_GT(fontCount, 0) << fonts.second;
+}
+
+// The PDF shows what the text report of the same run shows: its sections in the same order and
+// every line of its tables, cell for cell.
+TEST_F(PdfReport, ThePdfHoldsTheSectionsAndEveryTableLineOfTheTextReport) {
+  const std::string pdf = Dir.File("report.pdf"), text = Dir.File("report.txt");
+  const TCliResult r = Cli({"run", "-q", "--report", text, "--pdf", pdf, Project});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Shell("qpdf --check " + Quoted(pdf)).first, 0);
+  const auto shown = Shell("pdftotext -layout " + Quoted(pdf) + " -");
+  ASSERT_EQ(shown.first, 0) << shown.second;
+  const auto words = [](const std::string& line) {
+    std::vector<std::string> w;
+    std::istringstream in(line);
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+  };
+  std::vector<std::vector<std::string>> pdfLines;
+  std::istringstream pdfText(shown.second);
+  for (std::string line; std::getline(pdfText, line);) pdfLines.push_back(words(line));
+
+  std::size_t at = 0;
+  for (const char* heading : {"Kestova QVS Summary Report", "Signed", "Logged in System User", "Temperature Reporting Interval",
+                              "Humidity Reporting Interval", "The following summary report", "Notes",
+                              "Temperature Results", "Humidity Results", "Logger Calibration Status"}) {
+    const std::size_t found = shown.second.find(heading, at);
+    ASSERT_NE(found, std::string::npos) << heading << " missing or out of order";
+    at = found;
+  }
+
+  std::istringstream report(qvs::test::ReadWholeFile(text));
+  bool inTable = false;
+  int tableLines = 0;
+  for (std::string line; std::getline(report, line);) {
+    if (line == "Temperature Results" || line == "Humidity Results" || line == "Logger Calibration Status") {
+      inTable = true;
+      continue;
+    }
+    if (!inTable || line.empty() || line.find_first_not_of('=') == std::string::npos) continue;
+    ++tableLines;
+    EXPECT_NE(std::find(pdfLines.begin(), pdfLines.end(), words(line)), pdfLines.end()) << line;
+  }
+  EXPECT_GT(tableLines, 30);
 }
 
 // Without --pdf the file goes to the workstation's report folder under the name picture, the
