@@ -27,8 +27,11 @@ is saved to both. While one workstation changes users, the others get "User file
 
 Passwords are never arguments: the password of --user comes from QVS_PASSWORD, a new password from
 QVS_NEW_PASSWORD; otherwise both are read from standard input (asked for without echo on a terminal,
-else one line each, the --user password first). On a new workstation the first users are created by
-the service account the installation documents.)";
+else one line each, the --user password first).
+
+A workstation without users runs every command for anyone. Its first user is created without
+--user: 'qvs-cli users create NAME --name TEXT' makes an Administrator (or, with --level, a
+Diagnostics user), who then creates the others. From then on every command here needs --user.)";
 
 const char* const kExitStatusText =
     "Exit status: 0 done; 1 bad options; 3 an entry was refused (a password rule, a blank, a name in use\n"
@@ -156,14 +159,45 @@ class TCommandLineUI : public TAccessControlUI {
 
 enum class TUsersAction { List, Create, Edit, Delete, Passwd };
 
-int RunUsers(TUsersAction action, const TUsersOptions& o, TCommandIO& io, const std::string& path) {
-  if (!io.Access) return kExitFailed;
-  TCliAccess& access = *io.Access;
-  if (access.UserName.empty()) {
+// Without --user: only the first user of a workstation that has none (not even lines that do not
+// decode) may be created, and only at a level that can manage the others. The creation then runs
+// as the built-in account. kExitOK to go on, or the exit status.
+int StartWithoutUser(TUsersAction action, TUsersOptions& o, TCommandIO& io, TCliAccess& access,
+                     const std::string& path) {
+  const bool create = action == TUsersAction::Create;
+  if (const int status = access.Prepare(io, path, create); status != kExitOK) return status;
+  if (access.Control.Users().Count() > 1) {
     io.Err << path << ": No user logged in (give --user NAME before 'users')\n";
     return kExitNotPermitted;
   }
-  if (const int status = access.Prepare(io, path, true); status != kExitOK) return status;
+  if (!create) {
+    io.Err << path << ": this workstation has no users yet; 'qvs-cli users create NAME --name TEXT' creates the "
+           << "first one, an Administrator\n";
+    return kExitNotPermitted;
+  }
+  if (o.Level.empty()) o.Level = AccessLevelName(kLevelAdministrator);
+  const TAccessLevel level = AccessLevelFromName(o.Level);
+  if (level != kLevelAdministrator && level != kLevelDiagnostics) {
+    io.Err << path << ": the first user must be an Administrator or Diagnostics, who can then create the others\n";
+    return kExitRefused;
+  }
+  // The built-in account's name stays out of the --debug lines.
+  const std::size_t debugLines = access.DebugLines.size();
+  const TUserRecord builtIn = BuiltInAccount();
+  const bool in = access.Control.Authenticate(builtIn.UserName, builtIn.Password);
+  access.DebugLines.resize(debugLines);
+  return in ? kExitOK : kExitFailed;
+}
+
+int RunUsers(TUsersAction action, TUsersOptions o, TCommandIO& io, const std::string& path) {
+  if (!io.Access) return kExitFailed;
+  TCliAccess& access = *io.Access;
+  const bool firstUser = access.UserName.empty();
+  if (firstUser) {
+    if (const int status = StartWithoutUser(action, o, io, access, path); status != kExitOK) return status;
+  } else if (const int status = access.Prepare(io, path, true); status != kExitOK) {
+    return status;
+  }
   TCommandLineUI ui(io, access, o, path);
   access.Control.SetUI(&ui);
   auto finish = [&](bool changed) {
@@ -203,7 +237,15 @@ int RunUsers(TUsersAction action, const TUsersOptions& o, TCommandIO& io, const 
       }
       return finish(true);
     }
-    case TUsersAction::Create: return finish(access.Control.CreateNewUser());
+    case TUsersAction::Create: {
+      const bool created = access.Control.CreateNewUser();
+      if (firstUser) access.Control.Logout();
+      const int status = finish(created);
+      if (created && firstUser)
+        io.Out << "Created the first user of this workstation, " << o.UserName << " (" << o.Level
+               << "). From now on commands that change something need --user.\n";
+      return status;
+    }
     case TUsersAction::Edit:
       if (o.Name.empty() && o.Level.empty() && !o.NewPassword)
         throw EUsage("nothing to change: give --name, --level or --password");
@@ -236,11 +278,14 @@ void AddUsersCommand(CLI::App& cli, TCommandIO& io) {
       TUsersAction::List, [](CLI::App&, TUsersOptions&) {});
   add("create", "create a user",
       "Creates a user with a level below your own (Supervisor or higher needed). The new user's password\n"
-      "comes from QVS_NEW_PASSWORD or standard input and must pass the workstation's password rules.",
+      "comes from QVS_NEW_PASSWORD or standard input and must pass the workstation's password rules.\n"
+      "On a workstation without users, the first user is created without --user: an Administrator\n"
+      "(the default then) or a Diagnostics user.",
       TUsersAction::Create, [](CLI::App& c, TUsersOptions& o) {
         c.add_option("USERNAME", o.UserName, "the user name to log in with")->required();
         c.add_option("--name", o.Name, "the user's full name")->required()->type_name("TEXT");
-        c.add_option("--level", o.Level, "Operator (the default), Supervisor, Administrator or Diagnostics")
+        c.add_option("--level", o.Level,
+                     "Operator (the default; Administrator for the first user), Supervisor, Administrator or Diagnostics")
             ->type_name("LEVEL");
       });
   add("edit", "change a user's name, level or password",

@@ -108,6 +108,49 @@ TEST_F(UsersCommand, ChangingAndRunningNeedTheirLevelsOnceUsersExist) {
   EXPECT_NE(r.Err.find("no password for sam"), std::string::npos) << r.Err;
 }
 
+TEST_F(UsersCommand, TheFirstUserIsCreatedWithoutLoggingInAndOnlyAsAnAdministrator) {
+  const qvs::test::TIsolatedWorkstation station;
+  TCliResult r = Cli({"users", "list"});
+  EXPECT_EQ(r.Status, kExitNotPermitted);
+  EXPECT_EQ(r.Err, "qvs-cli users list: this workstation has no users yet; 'qvs-cli users create NAME --name TEXT' "
+                   "creates the first one, an Administrator\n");
+  r = Cli({"users", "create", "ann", "--name", "Ann Admin", "--level", "Supervisor"}, "annA12!!\n");
+  EXPECT_EQ(r.Status, 3);
+  EXPECT_EQ(r.Err, "qvs-cli users create: the first user must be an Administrator or Diagnostics, who can then "
+                   "create the others\n");
+  r = Cli({"users", "create", "ann", "--name", "Ann Admin"}, "ann12\n");
+  EXPECT_EQ(r.Status, 3);
+  EXPECT_EQ(r.Err, "qvs-cli users create: Password must be at least 8 characters\n");
+  EXPECT_TRUE(UsersInMaster().empty());
+
+  r = Cli({"users", "create", "ann", "--name", "Ann Admin", "--debug"}, "annA12!!\n");
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_EQ(r.Out, "Created the first user of this workstation, ann (Administrator). From now on commands that "
+                   "change something need --user.\n");
+  EXPECT_EQ(r.Err.find(BuiltInAccount().UserName), std::string::npos) << r.Err;
+  EXPECT_EQ(UsersInMaster(), (std::vector<TUserRecord>{{"Ann Admin", "ann", "annA12!!", kLevelAdministrator}}));
+  EXPECT_EQ(ReadAccessFileLines(Local).Lines, ReadAccessFileLines(Master).Lines);
+
+  // Once a user exists the way is closed; the Administrator creates the others.
+  r = Cli({"users", "create", "eve", "--name", "Eve", "--level", "Administrator"}, "eveE12!!\n");
+  EXPECT_EQ(r.Status, kExitNotPermitted);
+  EXPECT_EQ(r.Err, "qvs-cli users create: No user logged in (give --user NAME before 'users')\n");
+  ::setenv("QVS_PASSWORD", "annA12!!", 1);
+  ::setenv("QVS_NEW_PASSWORD", "samm12!!", 1);
+  r = Cli({"--user", "ann", "users", "create", "sam", "--name", "Sam Super", "--level", "Supervisor"});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_EQ(UsersInMaster().size(), 2u);
+}
+
+TEST_F(UsersCommand, AMasterFileOfUnreadableLinesIsNotAWorkstationWithoutUsers) {
+  const qvs::test::TIsolatedWorkstation station;
+  ASSERT_EQ(WriteAccessFileLines(Master, {"bm90IGEgcmVjb3Jk", "not Base64 at all"}), "");
+  const TCliResult r = Cli({"users", "create", "eve", "--name", "Eve"}, "eveE12!!\n");
+  EXPECT_EQ(r.Status, kExitNotPermitted);
+  EXPECT_EQ(r.Err, "qvs-cli users create: No user logged in (give --user NAME before 'users')\n");
+  EXPECT_EQ(ReadAccessFileLines(Master).Lines, (std::vector<std::string>{"bm90IGEgcmVjb3Jk", "not Base64 at all"}));
+}
+
 TEST_F(UsersCommand, AccessSettingsNeedAnAdministratorAndOtherSettingsASupervisor) {
   const qvs::test::TIsolatedWorkstation station;
   WriteUsers({kAdmin, kSupervisor, kOperator});
