@@ -10,7 +10,8 @@
 # end); the demo project by `qvs-cli simulate --demo`. Every round runs each qvs-cli with --no-pdf
 # and with --pdf in turn, so that a noisy machine hits all of them alike. The table shows the median
 # wall time of the rounds, the median of the PDF's extra time (--pdf minus --no-pdf of the same
-# round), the PDF's size and its pages. Give a build of the starting point and one of the change to
+# round), the PDF's size and its pages, and the peak resident memory of a --pdf run (from
+# /usr/bin/time -v). Give a build of the starting point and one of the change to
 # compare them.
 set -euo pipefail
 
@@ -21,11 +22,11 @@ while getopts "l:s:r:d:" opt; do
     s) samples=$OPTARG ;;
     r) rounds=$OPTARG ;;
     d) folder=$OPTARG ;;
-    *) sed -n '2,14p' "$0"; exit 1 ;;
+    *) sed -n '2,15p' "$0"; exit 1 ;;
   esac
 done
 shift $((OPTIND - 1))
-if [ $# -eq 0 ]; then sed -n '2,14p' "$0"; exit 1; fi
+if [ $# -eq 0 ]; then sed -n '2,15p' "$0"; exit 1; fi
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 writer=${BENCH_WRITE_PROJECT:-$here/build/release/bench/bench_write_project}
@@ -88,11 +89,15 @@ for ((r = 0; r < rounds; r++)); do
   done
 done
 
+peak_mb() {
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); printf "%.1f", $2 / 1024 }'
+}
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 printf "simulated project: %d loggers x %d samples (T+H); demo project; every graph on; %d rounds\n" \
   "$loggers" "$samples" "$rounds"
-printf "%-40s %-10s %12s %12s %12s %10s %6s\n" "qvs-cli" "project" "no-pdf ms" "pdf ms" "pdf extra ms" "PDF MB" "pages"
+printf "%-40s %-10s %12s %12s %12s %10s %6s %10s\n" "qvs-cli" "project" "no-pdf ms" "pdf ms" "pdf extra ms" "PDF MB" "pages" \
+  "peak MiB"
 for ((k = 0; k < $#; k++)); do
   cli=${@:$((k + 1)):1}
   label=$cli
@@ -101,7 +106,8 @@ for ((k = 0; k < $#; k++)); do
     a=$(echo "${nopdf[$k,$j]}" | median)
     b=$(echo "${withpdf[$k,$j]}" | median)
     e=$(echo "${extra[$k,$j]}" | median)
+    m=$(peak_mb "$cli" run -q --no-report --pdf "$scratch/peak.pdf" "${projects[$j]}")
     awk -v l="$label" -v n="${names[$j]}" -v a="$a" -v b="$b" -v e="$e" -v s="${bytes[$k,$j]}" -v pg="${pages[$k,$j]:-?}" \
-      'BEGIN { printf "%-40s %-10s %12.1f %12.1f %12.1f %10.2f %6s\n", l, n, a / 1000, b / 1000, e / 1000, s / 1048576, pg }'
+      -v m="$m" 'BEGIN { printf "%-40s %-10s %12.1f %12.1f %12.1f %10.2f %6s %10s\n", l, n, a / 1000, b / 1000, e / 1000, s / 1048576, pg, m }'
   done
 done

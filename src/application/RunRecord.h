@@ -13,20 +13,26 @@
 
 namespace qvs {
 
+// One data file of a run: its path and, when the run's reader hashed the bytes it read, their
+// SHA-256 and count.
+struct TRunDataFile {
+  std::string Path;
+  std::string SHA256;  // empty: not hashed when it was read
+  long long Size = 0;
+};
+
 struct TRunRecord {
   std::string Project;     // the project file's path
   std::string User;        // who ran it
   std::string ReportFile;  // where the report went ("standard output", "none")
-  std::vector<std::string> DataFiles;
+  std::vector<TRunDataFile> DataFiles;
 };
 
-// The data files of a run: every enabled entry of the list.
-std::vector<std::string> RunDataFiles(const TQVSContext& ctx);
+// The data files of a run: every enabled entry of the list, with the hash its reading recorded.
+std::vector<TRunDataFile> RunDataFiles(const TQVSContext& ctx);
 
-// The entry's text; each data file is hashed as it is on disk now.
+// The entry's text. Each data file shows the hash of the bytes the run read; a file without one is
+// hashed as it is on disk now.
 std::string RunEntryText(const TRunRecord& record);
-
-// The file's SHA-256 as lower-case hex and its size; false with error set when it cannot be read.
-bool FileSHA256(const std::string& path, std::string& hex, unsigned long long& size, std::string& error);
 
 }  // namespace qvs

@@ -48,8 +48,8 @@ replaced whole: when the report cannot be written, an earlier file of that name 
 
 The run uses the workstation's settings and its reference sample log (a recorded-log reference),
 writes a startup log, and adds an entry to the event log for every completed run naming the
-project, the user, the report (the PDF when one was written) and each data file with its size and
-SHA-256 ('qvs-cli log' shows it).)";
+project, the user, the report (the PDF when one was written) and each data file with the size and
+SHA-256 of the bytes the run read ('qvs-cli log' shows it).)";
 
 const char* const kExitStatusText = R"(Exit status: 0 the run completed; 1 bad options (an unknown --locale too); 2 the project could
 not be loaded; 3 the run stopped because of an error in the data or the options; 4 the report could

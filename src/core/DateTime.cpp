@@ -1,7 +1,13 @@
 #include "core/DateTime.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
 
 namespace qvs {
 namespace {
@@ -140,6 +146,60 @@ TDateTime LocalToUniversal(TDateTime local) {
   double offset = LocalUTCOffsetDays(local);
   offset = LocalUTCOffsetDays(local - offset);
   return local - offset;
+}
+
+namespace {
+
+// A zone file's path names the zone after ".../zoneinfo/".
+std::string ZoneNameOfPath(const std::string& path) {
+  const auto at = path.rfind("zoneinfo/");
+  return at == std::string::npos ? path : path.substr(at + 9);
+}
+
+std::string LocalZoneName() {
+  if (const char* tz = std::getenv("TZ"); tz != nullptr) {
+    std::string name = tz;
+    if (!name.empty() && name[0] == ':') name.erase(0, 1);
+    return name.empty() ? "UTC" : ZoneNameOfPath(name);
+  }
+  char target[4096];
+  const ssize_t n = ::readlink("/etc/localtime", target, sizeof target - 1);
+  if (n > 0) {
+    const std::string path(target, static_cast<std::size_t>(n));
+    if (path.find("zoneinfo/") != std::string::npos) return ZoneNameOfPath(path);
+  }
+  std::ifstream file("/etc/timezone");
+  std::string line;
+  if (file && std::getline(file, line)) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    return line;
+  }
+  return "";
+}
+
+}  // namespace
+
+TTimeZoneInfo LocalTimeZoneAt(TDateTime utc) {
+  TTimeZoneInfo zone;
+  zone.Name = LocalZoneName();
+  if (!std::isfinite(utc)) return zone;
+  const double secs = std::floor(DateTimeToUnix(utc));
+  if (secs < -9.0e15 || secs > 9.0e15) return zone;
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return zone;
+  zone.OffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+  if (local.tm_zone) zone.Abbreviation = local.tm_zone;
+  return zone;
+}
+
+std::string TimeZoneText(const TTimeZoneInfo& zone) {
+  const int m = zone.OffsetMinutes < 0 ? -zone.OffsetMinutes : zone.OffsetMinutes;
+  char offset[32];
+  std::snprintf(offset, sizeof offset, "UTC%c%02d:%02d", zone.OffsetMinutes < 0 ? '-' : '+', m / 60, m % 60);
+  if (zone.Name.empty()) return zone.Abbreviation.empty() ? offset : zone.Abbreviation + " (" + offset + ")";
+  if (zone.Abbreviation.empty() || zone.Abbreviation == zone.Name) return zone.Name + " (" + offset + ")";
+  return zone.Name + " (" + zone.Abbreviation + ", " + offset + ")";
 }
 
 TDateTime NowUniversal() {

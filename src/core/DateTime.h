@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <optional>
 
 namespace qvs {
@@ -55,6 +56,18 @@ TDateTime UniversalToLocal(TDateTime utc);
 TDateTime LocalToUniversal(TDateTime local);
 // The local time zone's current offset from universal time, in days (east positive).
 double LocalUTCOffsetDays(TDateTime utcAt);
+
+// The local time zone as a report names it: the zone's name (from TZ, else the system's zone; "" when
+// neither tells), its abbreviation and its offset from universal time at a moment.
+struct TTimeZoneInfo {
+  std::string Name;
+  std::string Abbreviation;
+  int OffsetMinutes = 0;  // east positive
+};
+TTimeZoneInfo LocalTimeZoneAt(TDateTime utc);
+// "Europe/Berlin (CET, UTC+01:00)"; the abbreviation is left out when it repeats the name, the name
+// when it is unknown ("CET (UTC+01:00)").
+std::string TimeZoneText(const TTimeZoneInfo& zone);
 
 // The local date-time now, with millisecond resolution.
 TDateTime NowLocal();

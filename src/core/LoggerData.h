@@ -85,6 +85,13 @@ class TLoggerData {
 
   TKestovaSampleSet SampleSet;
 
+  // The file as the reader read it: the SHA-256 of all its bytes (64 lower-case hex digits; empty
+  // when the reader did not hash them), how many bytes that was, and what the reader could tell of
+  // its integrity ("CRC Passed", "CRC failed", "Digest OK (SHA256)", "No digest found", ...).
+  std::string SourceSHA256;
+  std::int64_t SourceBytes = 0;
+  std::string IntegrityText;
+
   // Recalibration status; "now" is the PC's current local date-time.
   bool RecalibrationSupported() const;
   bool RecalibrationEnabled() const { return RecalibrationPeriodDays != 0; }

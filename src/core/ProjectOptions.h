@@ -102,6 +102,10 @@ struct TProjectOptions {
   double SummaryHumiditySpan = 10;
   bool SummaryDontReportDifferentSampleRates = false;
   bool SummaryReportCalibration = false;
+  // The report names the raw data files it was computed from (size, time, integrity, SHA-256), and
+  // the program, the time zone of its times and the options that took their defaults.
+  bool SummaryReportDataFiles = true;
+  bool SummaryReportRunDetails = true;
   bool SummaryOpenPDF = true;
 
   // Report table columns.
@@ -131,6 +135,9 @@ struct TProjectOptions {
   // used: one text each ("Project value Key "text" could not be read; the default 10.00 was used"),
   // told as notes of every run until the project is loaded again or saved.
   std::vector<std::string> UnreadValues;
+  // The keys whose defaults were used because the project file lacked them or held a value that
+  // could not be read, in file order; emptied like UnreadValues.
+  std::vector<std::string> DefaultedKeys;
 
   // The summary interval as the run sees it: the whole day of the date plus the time of day.
   TDateTime SummaryStartDateTime() const { return DateOf(SummaryStartDate) + TimeOf(SummaryStartTime); }

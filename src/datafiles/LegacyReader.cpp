@@ -21,6 +21,7 @@
 #include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/TextForms.h"
+#include "datafiles/FileDigest.h"
 #include "datafiles/LoggerText.h"
 #include "datafiles/MemoryImages.h"
 #include "datafiles/Protection.h"
@@ -416,11 +417,28 @@ void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6Logg
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  // The hash covers the whole file: the buffer while its bytes are in the cache, then whatever lies
+  // beyond the bytes that mean anything. A file that cannot be read to its end gets no hash.
+  std::string sha256;
+  std::uint64_t hashed = 0;
+  if (options.HashFile) {
+    TSHA256 hash;
+    hash.Update(std::span<const std::uint8_t>(buffer.get(), got));
+    std::string hashError;
+    if (got < kBufferSize || HashRestOfFile(fd, hash, hashError)) {
+      hashed = hash.Bytes();
+      sha256 = hash.HexDigest();
+    }
+  }
   // The size the file system gave counts only when the buffer is full: a file that changes while it
   // is read is judged by the bytes that were read.
   fileSize = got > legacy::kMaxUsefulFileSize && fileSize > got ? fileSize : got;
   RunReading(std::span<const std::uint8_t>(buffer.get(), got), fileSize, fullPath, times, ds, result, message, nowUtc,
              options.MemoryImages);
+  if (!sha256.empty()) {
+    ds.FileSHA256 = std::move(sha256);
+    ds.FileBytesHashed = hashed;
+  }
 }
 
 void LoadLegacyKVDataFileIntoLoggerDataSet(const std::string& fileName, TKV6LoggerDataSet& ds,

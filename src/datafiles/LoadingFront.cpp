@@ -59,6 +59,15 @@ std::uint8_t Flag(bool b) { return b ? 1 : 0; }
 
 }  // namespace
 
+std::string IntegrityText(const TKV6LoggerDataSet& ds) {
+  std::string text = DigestStatusText(ds.DigestStatus);
+  // A structured file's digest names its kind: a "Test" digest proves less than a keyed SHA-256.
+  if (ds.SourceKind == 3 && (ds.HashFormat == hfSHA256 || ds.HashFormat == hfTest) &&
+      ds.DigestStatus != dsNoDigestFound && ds.DigestStatus != dsDigestFormatNotSupported)
+    text += " (" + HashFormatText(ds.HashFormat) + ")";
+  return text;
+}
+
 TKV6EncodingFormat DetectDataFileEncoding(const std::string& fileName) {
   std::string error;
   const TFileDescriptor file(OpenRegularFileForReading(fileName, error));
@@ -226,6 +235,11 @@ void CopyDataSetIntoLoggerData(const TKV6LoggerDataSet& ds, TLoggerData& data, T
   data.RecalibrationDisplayedDate =
       ds.DisplayedRecalExpiryUTCDate > 0 ? LocalAtDate(ds.DisplayedRecalExpiryUTCDate) : TDateTime{0};
 
+  // The file itself: its hash and the reader's integrity verdict.
+  data.SourceSHA256 = ds.FileSHA256;
+  data.SourceBytes = static_cast<std::int64_t>(ds.FileBytesHashed);
+  data.IntegrityText = IntegrityText(ds);
+
   // Samples and markers.
   auto& set = data.SampleSet;
   set.TemperatureSamples.Clear();
@@ -247,6 +261,7 @@ bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data, 
     TDataFileReadOptions options;
     options.MemoryImages = false;
     options.Yield = yield;
+    options.HashFile = true;
     DataFileFormatFor(fileName).Read(fileName, ds, result, message, nowUtc, options);
     try {
       CopyDataSetIntoLoggerData(ds, data, nowUtc);

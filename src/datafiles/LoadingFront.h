@@ -48,6 +48,11 @@ class ERangeError : public std::runtime_error {
 // Throws ERangeError when a number does not fit its target.
 void CopyDataSetIntoLoggerData(const TKV6LoggerDataSet& ds, TLoggerData& data, TDateTime nowUtc);
 
+// What the reader could tell of a file's integrity: a legacy file's CRC check ("CRC Passed", "CRC
+// failed"), a structured file's digest check with the digest's kind ("Digest OK (SHA256)", "File
+// digest does not match (SHA256)", "No digest found", ...).
+std::string IntegrityText(const TKV6LoggerDataSet& ds);
+
 // A universal date-time in local time, with the zone's daylight-saving offset when daylight saving is
 // in effect at that date under the zone's rules for its year (years outside 2004..2020 use the rules
 // of 2004 or 2020), the standard offset otherwise.
@@ -58,7 +63,8 @@ TDateTime LocalAtDate(TDateTime utc);
 // text, no samples), when a value does not fit (ErrorCode 61), or when a legacy file's CRC failed
 // (ErrorText "CRC error", the logger data filled all the same).
 // `yield` lets pending input through while long sample lists are read. The front asks the readers
-// for nothing the logger data does not hold (no memory images).
+// for nothing the logger data does not hold (no memory images), and for the SHA-256 of the file's
+// bytes, taken as they are read (SourceSHA256).
 bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data, TDateTime nowUtc,
                                 const std::function<void()>& yield = {});
 bool LoadDataFileIntoLoggerData(const std::string& fileName, TLoggerData& data);

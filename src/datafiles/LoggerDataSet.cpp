@@ -218,6 +218,8 @@ void TKV6LoggerDataSet::Clear() {
   Markers.clear();
   Comments.clear();
   SourceKind = 0;
+  FileSHA256.clear();
+  FileBytesHashed = 0;
 }
 
 double TKV6LoggerDataSet::GetSample(int channel, int index) const {

@@ -167,6 +167,9 @@ struct TDataFileReadOptions {
   bool MemoryImages = true;
   // Lets pending input through while long sample lists are read (every 300 samples).
   std::function<void()> Yield;
+  // Hash every byte of the file as it is read (FileSHA256, FileBytesHashed), so that a result can
+  // name exactly the raw file it came from. Only the readers that open the file themselves do.
+  bool HashFile = false;
 };
 
 // Display texts; a value outside an enumeration gives the text of its default value.
@@ -356,9 +359,13 @@ class TKV6LoggerDataSet {
   // Channel 1 is Channels[0].
   std::array<TKV6LoggerChannel, kChannelCount> Channels{};
   std::vector<TKV6MarkerEntry> Markers;
+  // The SHA-256 of every byte of the file the reader read (64 lower-case hex digits) and how many
+  // bytes that was; empty when the reader was not asked to hash (TDataFileReadOptions::HashFile).
+  std::string FileSHA256;
+  std::uint64_t FileBytesHashed = 0;
 
-  // Empties the samples, markers and comments and resets SourceKind and the statistics blocks; other
-  // fields are left alone.
+  // Empties the samples, markers and comments and resets SourceKind, the file's hash and the
+  // statistics blocks; other fields are left alone.
   void Clear();
   // Sample `index` (1-based) of channel 1..8, or 0 outside the channel or its samples.
   double GetSample(int channel, int index) const;

@@ -22,6 +22,7 @@
 #include "core/Format.h"
 #include "core/TextForms.h"
 #include "core/Utf8.h"
+#include "datafiles/FileDigest.h"
 #include "datafiles/LoadingFront.h"
 #include "datafiles/Protection.h"
 
@@ -823,7 +824,14 @@ void LoadDataSetFromKVXFile(const std::string& fileName, std::string_view defaul
         return;
     }
     const std::size_t size = buffer.size() - simdjson::SIMDJSON_PADDING;
+    // Hashed while the bytes are in the cache, before the parser walks them.
+    const std::string sha256 =
+        options.HashFile ? SHA256Hex(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), size)) : "";
     ReadKVX(std::string_view(buffer.data(), size), buffer.size(), fullPath, pp, message, result, ds, options);
+    if (!sha256.empty()) {
+      ds.FileSHA256 = sha256;
+      ds.FileBytesHashed = size;
+    }
   } catch (const std::exception& e) {
     result = rcException;
     message = Format("Exception %s loading KVX file %s", {e.what(), name});

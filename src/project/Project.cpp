@@ -19,19 +19,28 @@ using namespace project_keys;
 class TProjectReader {
  public:
   TProjectReader(const TXMLProject& doc, const std::string& projectFilePath, TDataFileList& dataFiles,
-                 std::vector<std::string>& unread)
+                 std::vector<std::string>& unread, std::vector<std::string>& defaulted)
       : Doc(doc),
         ProjectFilePath(projectFilePath),
         Folder(ExtractFilePath(projectFilePath)),
         DataFileList(dataFiles),
-        Unread(unread) {}
+        Unread(unread),
+        Defaulted(defaulted) {}
 
-  void Text(const std::string& key, std::string& field, std::string_view def) { field = Doc.ReadString(key, def); }
-  void Path(const std::string& key, std::string& field) { field = Doc.ReadPath(key, Folder); }
+  void Text(const std::string& key, std::string& field, std::string_view def) {
+    NoteMissing(key);
+    field = Doc.ReadString(key, def);
+  }
+  void Path(const std::string& key, std::string& field) {
+    NoteMissing(key);
+    field = Doc.ReadPath(key, Folder);
+  }
   void Lines(const std::string& key, std::vector<std::string>& field, const char* defaultLine) {
+    NoteMissing(key);
     field = Doc.HasKey(key) ? FromCommaText(Doc.ReadString(key, "")) : std::vector<std::string>{defaultLine};
   }
   void DateTime(const std::string& key, TDateTime& field, TDateTime def) {
+    NoteMissing(key);
     field = Doc.ReadDateTime(key, def);
     if (!IsDateTime(key)) NoteUnread(key, LongDateTimeOrNever(def, TFormatSettings::Invariant()));
   }
@@ -44,6 +53,7 @@ class TProjectReader {
     field = TimeOf(field);
   }
   void Integer(const std::string& key, int& field, int def, int low, int high) {
+    NoteMissing(key);
     field = Doc.ReadByte(key, def, high, low);
     if (Doc.HasKey(key) && !XMLTextToInteger(Doc.ReadString(key, ""))) NoteUnread(key, std::to_string(def));
   }
@@ -54,10 +64,12 @@ class TProjectReader {
     field = static_cast<T>(value);
   }
   void Flag(const std::string& key, bool& field, bool def) {
+    NoteMissing(key);
     field = Doc.ReadBool(key, def);
     if (Doc.HasKey(key) && !XMLTextToInteger(Doc.ReadString(key, ""))) NoteUnread(key, def ? "1" : "0");
   }
   void Real(const std::string& key, double& field, double def, double low, double high) {
+    NoteMissing(key);
     const double value = Doc.ReadFloat(key, def);
     field = value < low ? low : value > high ? high : value;
     if (Doc.HasKey(key) && !XMLTextToFloat(Doc.ReadString(key, ""))) NoteUnread(key, Format("%1.2f", {def}));
@@ -68,7 +80,8 @@ class TProjectReader {
     bool known = false;
     for (const char* size : kPaperSizes)
       if (SameText(stored, size)) field = size, known = true;
-    if (!known) NoteUnread(key, def);
+    if (!Doc.HasKey(key)) NoteMissing(key);
+    else if (!known) NoteUnread(key, def);
   }
   void DataFiles(const std::string& key) { DataFileList.FromProjectText(Doc.ReadString(key, ""), ProjectFilePath); }
 
@@ -77,8 +90,13 @@ class TProjectReader {
   bool IsDateTime(const std::string& key) const {
     return !Doc.HasKey(key) || !std::isnan(Doc.ReadDateTime(key, std::numeric_limits<double>::quiet_NaN()));
   }
+  // A key the file lacks: its default is used.
+  void NoteMissing(const std::string& key) {
+    if (!Doc.HasKey(key)) Defaulted.push_back(key);
+  }
   // A value that was there and did not convert: its default is used, and the run says so.
   void NoteUnread(const std::string& key, const std::string& defaultText) {
+    Defaulted.push_back(key);
     Unread.push_back(Format("Project value %s \"%s\" could not be read; the default %s was used",
                             {key, ShownText(Doc.ReadString(key, ""), 80), defaultText}));
   }
@@ -88,6 +106,7 @@ class TProjectReader {
   const std::string Folder;
   TDataFileList& DataFileList;
   std::vector<std::string>& Unread;
+  std::vector<std::string>& Defaulted;
 };
 
 class TProjectWriter {
@@ -181,7 +200,8 @@ void ApplyNewProjectValues(TProjectOptions& options, TDataFileList& dataFiles, T
 void ReadProjectOptions(const TXMLProject& doc, const std::string& projectFilePath, TDateTime now,
                         TProjectOptions& options, TDataFileList& dataFiles) {
   options.UnreadValues.clear();
-  TProjectReader reader(doc, projectFilePath, dataFiles, options.UnreadValues);
+  options.DefaultedKeys.clear();
+  TProjectReader reader(doc, projectFilePath, dataFiles, options.UnreadValues, options.DefaultedKeys);
   VisitProjectKeys(reader, options, TKeyDefaults{now, DateOf(now)});
 }
 
@@ -260,6 +280,7 @@ bool SaveProject(TQVSContext& ctx, TProjectState& state, const std::string& path
     ctx.Options.LastAccessDate = options.LastAccessDate;
     ctx.Options.LastEditDate = options.LastEditDate;
     ctx.Options.UnreadValues.clear();  // the file now holds the values that were used
+    ctx.Options.DefaultedKeys.clear();
   } catch (const std::exception& e) {
     state.LastError = "Exception (SaveProject (" + fullPath + "): " + e.what();
     return false;

@@ -98,6 +98,8 @@ void VisitProjectKeys(TVisitor& v, TOptions& o, const TKeyDefaults& d) {
   v.Real("SummaryHumiditySpan", o.SummaryHumiditySpan, 10, 0.01, 200);
   v.Flag("SummaryDontReportDifferentSampleRates", o.SummaryDontReportDifferentSampleRates, false);
   v.Flag("SummaryReportCalibration", o.SummaryReportCalibration, false);
+  v.Flag("SummaryReportDataFiles", o.SummaryReportDataFiles, true);
+  v.Flag("SummaryReportRunDetails", o.SummaryReportRunDetails, true);
   v.Flag("SummaryOpenPDF", o.SummaryOpenPDF, true);
   v.Flag("SummarySerialNumber", o.SummarySerialNumber, true);
   v.Flag("SummaryLoggerFirmware", o.SummaryLoggerFirmware, true);

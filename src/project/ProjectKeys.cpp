@@ -95,6 +95,13 @@ const std::map<std::string, TKeyInfo>& KeyInfos() {
       {"SummaryHumiditySpan", {kSummary, "Graph axes", "humidity span"}},
       {"SummaryDontReportDifferentSampleRates", {kSummary, "Report", "Don't advise when sample rates are different"}},
       {"SummaryReportCalibration", {kSummary, "Report", "Report Logger Calibration Status"}},
+      {"SummaryReportDataFiles",
+       {kSummary, "Report",
+        "Report Data Files: name, size, time, status, integrity check and SHA-256 of each enabled data file"}},
+      {"SummaryReportRunDetails",
+       {kSummary, "Report",
+        "Report Run Details: program version and build, the time zone of the report's times and the options "
+        "that took their defaults"}},
       {"SummaryOpenPDF", {kSummary, "Report", "Open Report PDF"}},
       {"SummarySerialNumber", {kSummary, "Table columns", "report column: serial number (\"Logger\")"}},
       {"SummaryLoggerFirmware", {kSummary, "Table columns", "report column: \"Logger Firmware\""}},

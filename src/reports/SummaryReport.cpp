@@ -5,6 +5,7 @@
 
 #include "core/Format.h"
 #include "core/Processing.h"
+#include "reports/ReportProvenance.h"
 #include "reports/SummaryGraphs.h"
 #include "reports/SummaryTables.h"
 
@@ -130,6 +131,11 @@ bool PrintSummarySections(TSummaryLayout& layout, const TSummaryReportInfo& info
   if (layout.Stopped()) return false;
   if (layout.Halted()) return false;
   if (o.ReportsHumidity()) PrintGraphs(layout, false);
+  if (layout.Stopped()) return false;
+
+  // What the report was computed from.
+  PrintDataFilesSection(layout, font.RequestedNew);
+  PrintRunDetailsSection(layout);
   return !layout.Stopped();
 }
 

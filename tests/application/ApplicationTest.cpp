@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "RecordingConsole.h"
@@ -399,13 +400,36 @@ TEST_F(Application, ADamagedSettingsFileIsKeptAsideAndTheDefaultsTaken) {
 TEST(RunRecord, NamesProjectUserReportAndEachDataFileWithSizeAndDigest) {
   test::TTempFolder dir;
   const std::string abc = dir.Write("a;b.kv", "abc");
-  TRunRecord r{"/p/chamber.qvs", "operator", "/r/report.txt", {abc, dir.File("gone.kv")}};
+  // A file without a recorded hash is hashed as it is now; one that cannot be read says so.
+  TRunRecord r{"/p/chamber.qvs", "operator", "/r/report.txt", {{abc}, {dir.File("gone.kv")}}};
   const std::string text = RunEntryText(r);
   const std::string expected =
       "Processing run completed;Project,/p/chamber.qvs;User,operator;Report,/r/report.txt;Data file," + dir.Folder() +
       "a%3Bb.kv,3 bytes,SHA-256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad;Data file," +
       dir.File("gone.kv") + ",not readable: ";
   EXPECT_EQ(text.substr(0, expected.size()), expected);
+}
+
+// The entry names the hashes the run recorded when it read the files: the files are not read again,
+// so a file changed or removed after the run still shows what the run read.
+TEST(RunRecord, UsesTheHashesRecordedWhenTheRunReadTheFiles) {
+  test::TTempFolder dir;
+  test::TRecordingConsole console;
+  TQVSContext ctx(console);
+  const std::string read = dir.Write("read.kv", "abc");
+  const std::string kept = std::string(64, '7');
+  auto entry = std::make_unique<TQVSDataSet>();
+  entry->LoggerData.SourceSHA256 = kept;
+  entry->LoggerData.SourceBytes = 3;
+  ctx.DataFileList.AddEntry(read, std::move(entry));
+  auto disabled = std::make_unique<TQVSDataSet>();
+  disabled->Enabled = false;
+  ctx.DataFileList.AddEntry(dir.File("unused.kv"), std::move(disabled));
+  ASSERT_EQ(std::remove(read.c_str()), 0);
+
+  const std::string text = RunEntryText({"/p/x.qvs", "operator", "none", RunDataFiles(ctx)});
+  EXPECT_EQ(text, "Processing run completed;Project,/p/x.qvs;User,operator;Report,none;Data file," + read +
+                      ",3 bytes,SHA-256 " + kept);
 }
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "CliTestSupport.h"
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
+#include "RecordingConsole.h"
+#include "Sha256sum.h"
 #include "demo/DemoProject.h"
+#include "project/Project.h"
 
 namespace qvs::cli {
 namespace {
@@ -131,6 +134,35 @@ TEST_F(PdfReport, ThePdfHoldsTheSectionsAndEveryTableLineOfTheTextReport) {
     EXPECT_NE(std::find(pdfLines.begin(), pdfLines.end(), words(line)), pdfLines.end()) << line;
   }
   EXPECT_GT(tableLines, 30);
+}
+
+// The report names every enabled data file with the SHA-256 of the bytes the run read (on one line,
+// or in halves on two), the same hash the system's own tool gives the file.
+TEST_F(PdfReport, TheReportNamesEachDataFileByItsSHA256) {
+  const std::string pdf = Dir.File("hashes.pdf");
+  const TCliResult r = Cli({"run", "--no-report", "--pdf", pdf, Project});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const auto text = Shell("pdftotext -layout " + Quoted(pdf) + " -");
+  ASSERT_EQ(text.first, 0) << text.second;
+  EXPECT_NE(text.second.find("Data Files"), std::string::npos);
+  EXPECT_NE(text.second.find("Run Details"), std::string::npos);
+
+  qvs::test::TRecordingConsole console;
+  TQVSContext ctx(console);
+  TProjectState state;
+  ASSERT_TRUE(LoadProject(ctx, state, Project)) << state.LastError;
+  int enabled = 0;
+  for (int i = 0; i < ctx.DataFileList.Count(); ++i) {
+    if (!ctx.DataFileList.Entry(i).Enabled) continue;
+    ++enabled;
+    const std::string hash = qvs::test::Sha256sum(ctx.DataFileList.Path(i));
+    ASSERT_EQ(hash.size(), 64u);
+    const bool whole = text.second.find(hash) != std::string::npos;
+    const bool halves = text.second.find(hash.substr(0, 32)) != std::string::npos &&
+                        text.second.find(hash.substr(32)) != std::string::npos;
+    EXPECT_TRUE(whole || halves) << ctx.DataFileList.Path(i) << " " << hash;
+  }
+  EXPECT_GT(enabled, 0);
 }
 
 // Without --pdf the file goes to the workstation's report folder under the name picture, the

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "DataFilesTestSupport.h"
+#include "Sha256sum.h"
+#include "datafiles/LegacyReader.h"
+#include "datafiles/StructuredSimulator.h"
 #include "datafiles/LoadingFront.h"
 
 namespace qvs {
@@ -266,6 +270,68 @@ TEST(LoadingFront, DatesPlusThePCOffsetAndLocalAtDate) {
   ds.ManufactureUTCDate = EncodeDateTime(2023, 12, 1, 12, 0, 0);
   CopyDataSetIntoLoggerData(ds, data, summerNow);
   EXPECT_NEAR(data.RecalibrationBaseDate, ds.ManufactureUTCDate + 1.0 / 24, 1e-9);  // winter at that date
+}
+
+// The front records the SHA-256 of every byte of the file it read, whatever the reader made of the
+// bytes, and what the reader could tell of the file's integrity.
+TEST(LoadingFront, RecordsTheFilesHashAndTheReadersIntegrityCheck) {
+  TTempFolder folder;
+  TLoggerDescription d;
+  d.SampleCount = 60;
+  const std::string legacy = test::AsString(sim::BuildLegacyFile(d).Bytes);
+  auto badCRC = d;
+  badCRC.CRCOverride = 0x12345678;
+  const auto structured = [&](const char* name, TKV6EncodingFormat encoding, TKV6HashFormat hash, bool changed) {
+    TKVXWriteOptions o;
+    o.Encoding = encoding;
+    o.Hash = hash;
+    o.ChangeBodyAfterDigest = changed;
+    sim::WriteStructuredFile(d, o, folder.File(name));
+    return folder.File(name);
+  };
+  struct Case {
+    std::string Path;
+    const char* Integrity;
+  };
+  const Case cases[] = {
+      {folder.Write("good.kv", legacy), "CRC Passed"},
+      {folder.Write("bad crc.kv", test::AsString(sim::BuildLegacyFile(badCRC).Bytes)), "CRC failed"},
+      // Bytes beyond the largest meaningful legacy file are not parsed, but they are hashed.
+      {folder.Write("long tail.kv", legacy + std::string(legacy::kMaxUsefulFileSize + 5000, 'x')), nullptr},
+      {structured("digest.kvx", efXML, hfSHA256, false), "Digest OK (SHA256)"},
+      {structured("changed.kvx", efJSON, hfSHA256, true), "File digest does not match (SHA256)"},
+      {structured("test digest.kvx", efJSON, hfTest, false), "Digest OK (Test)"},
+      {structured("no digest.kvx", efXML, hfNone, false), "No digest found"},
+  };
+  for (const Case& c : cases) {
+    TLoggerData data;
+    LoadDataFileIntoLoggerData(c.Path, data, test::TestNow());
+    EXPECT_EQ(data.SourceSHA256, test::Sha256sum(c.Path)) << c.Path;
+    EXPECT_EQ(data.SourceBytes, static_cast<std::int64_t>(std::filesystem::file_size(c.Path))) << c.Path;
+    if (c.Integrity) {
+      EXPECT_EQ(data.IntegrityText, c.Integrity) << c.Path;
+    }
+  }
+}
+
+// A data set read again without hashing does not keep the hash of the read before.
+TEST(LoadingFront, AReadWithoutHashingLeavesNoHashOfAnEarlierRead) {
+  TTempFolder folder;
+  TLoggerDescription d;
+  d.SampleCount = 10;
+  const std::string path = folder.Write("a.kv", test::AsString(sim::BuildLegacyFile(d).Bytes));
+  TKV6LoggerDataSet ds;
+  TKV6ResultCode result = rcUnknownError;
+  std::string message;
+  TDataFileReadOptions options;
+  options.HashFile = true;
+  LoadLegacyKVDataFileIntoLoggerDataSet(path, ds, result, message, test::TestNow(), options);
+  ASSERT_EQ(result, rcOK) << message;
+  EXPECT_EQ(ds.FileSHA256, test::Sha256sum(path));
+  LoadLegacyKVDataFileIntoLoggerDataSet(path, ds, result, message, test::TestNow(), {});
+  ASSERT_EQ(result, rcOK) << message;
+  EXPECT_EQ(ds.FileSHA256, "");
+  EXPECT_EQ(ds.FileBytesHashed, 0u);
 }
 
 TEST(LocalAtDate, YearsOutsideTheRuleRangeUseTheRulesOf2004Or2020) {

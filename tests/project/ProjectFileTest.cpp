@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "ProjectFixture.h"
@@ -62,6 +63,8 @@ const std::vector<std::string> kProjectKeys = [] {
                         "SummaryHumiditySpan",
                         "SummaryDontReportDifferentSampleRates",
                         "SummaryReportCalibration",
+                        "SummaryReportDataFiles",
+                        "SummaryReportRunDetails",
                         "SummaryOpenPDF",
                         "SummarySerialNumber",
                         "SummaryLoggerFirmware",
@@ -185,6 +188,8 @@ void ExpectSameOptions(const TProjectOptions& actual, const TProjectOptions& exp
   EXPECT_CLOSE(SummaryHumiditySpan);
   EXPECT_SAME(SummaryDontReportDifferentSampleRates);
   EXPECT_SAME(SummaryReportCalibration);
+  EXPECT_SAME(SummaryReportDataFiles);
+  EXPECT_SAME(SummaryReportRunDetails);
   EXPECT_SAME(SummaryOpenPDF);
   EXPECT_SAME(SummarySerialNumber);
   EXPECT_SAME(SummaryLoggerFirmware);
@@ -270,6 +275,7 @@ TProjectOptions EveryValueChanged(const std::string& refFolder) {
   o.SummaryHumiditySpan = 150;
   o.SummaryDontReportDifferentSampleRates = o.SummaryReportCalibration = true;
   o.SummaryOpenPDF = false;
+  o.SummaryReportDataFiles = o.SummaryReportRunDetails = false;
   o.SummarySerialNumber = o.SummaryLoggerFirmware = o.SummaryID = o.SummarySamples = false;
   o.SummarySamplePeriod = true;
   o.SummaryStart = o.SummaryEnd = true;
@@ -363,6 +369,36 @@ TEST_F(ProjectFile, AFileWithOnlyTheRootElementLoadsEveryDefault) {
   expected.SummarySamplePeriod = true;
   ExpectSameOptions(o, expected);
   EXPECT_EQ(Ctx.DataFileList.Count(), 0);
+  // Every option the file lacks is named as taken with its default; the data file list is no option.
+  std::vector<std::string> options = kProjectKeys;
+  std::erase(options, "KVDataFileIDList");
+  EXPECT_EQ(o.DefaultedKeys, options);
+}
+
+// A project written before the report named its data files and run details has neither key: both
+// sections are on, and the run details name the two keys among the defaults taken.
+TEST_F(ProjectFile, AnOlderFileWithoutTheNewReportKeysReportsDataFilesAndRunDetails) {
+  ApplyNewProjectValues(Ctx.Options, Ctx.DataFileList, Now);
+  const std::string path = Temp.File("Older.qvs");
+  ASSERT_TRUE(SaveProject(Ctx, State, path)) << State.LastError;
+  std::string text = ReadWholeFile(path);
+  for (const char* key : {"SummaryReportDataFiles", "SummaryReportRunDetails"}) {
+    const std::size_t from = text.find(std::string("  <") + key + ">");
+    ASSERT_NE(from, std::string::npos) << key;
+    text.erase(from, text.find('\n', from) + 1 - from);
+  }
+  Temp.Write("Older.qvs", text);
+  Ctx.Options.SummaryReportDataFiles = Ctx.Options.SummaryReportRunDetails = false;
+  ASSERT_TRUE(LoadProject(Ctx, State, path)) << State.LastError;
+  EXPECT_TRUE(Ctx.Options.SummaryReportDataFiles);
+  EXPECT_TRUE(Ctx.Options.SummaryReportRunDetails);
+  EXPECT_EQ(Ctx.Options.DefaultedKeys, (std::vector<std::string>{"SummaryReportDataFiles", "SummaryReportRunDetails"}));
+  // Saved, the file holds both, and nothing is taken by default any more.
+  ASSERT_TRUE(SaveProject(Ctx, State, path)) << State.LastError;
+  EXPECT_TRUE(Ctx.Options.DefaultedKeys.empty());
+  EXPECT_EQ(ElementText(path, "SummaryReportDataFiles"), "1");
+  ASSERT_TRUE(LoadProject(Ctx, State, path)) << State.LastError;
+  EXPECT_TRUE(Ctx.Options.DefaultedKeys.empty());
 }
 
 TEST_F(ProjectFile, ValuesOfTheWrongKindGiveTheDefaultAndOutOfRangeValuesAreClamped) {
@@ -418,6 +454,11 @@ TEST_F(ProjectFile, ValuesOfTheWrongKindGiveTheDefaultAndOutOfRangeValuesAreClam
                 "Project value RefTUseASCIIDate \"true\" could not be read; the default 1 was used",
                 "Project value RefHTimeOffset \"ten\" could not be read; the default 0 was used",
                 "Project value SummaryUpperTemperaturePlot \"NAN\" could not be read; the default 10.00 was used"}));
+  // Those keys are among the options taken with their defaults; clamped values are not.
+  for (const char* key : {"CreateDate", "RefTConstant", "RefTUseASCIIDate", "RefHTimeOffset", "SummaryUpperTemperaturePlot"})
+    EXPECT_NE(std::find(o.DefaultedKeys.begin(), o.DefaultedKeys.end(), key), o.DefaultedKeys.end()) << key;
+  for (const char* key : {"RefTSource", "RefHConstant", "SummaryPlotWhat", "PaperSize", "Description"})
+    EXPECT_EQ(std::find(o.DefaultedKeys.begin(), o.DefaultedKeys.end(), key), o.DefaultedKeys.end()) << key;
   // Saving writes the values used, so the notes end with it.
   ASSERT_TRUE(SaveProject(Ctx, State, path)) << State.LastError;
   EXPECT_TRUE(Ctx.Options.UnreadValues.empty());

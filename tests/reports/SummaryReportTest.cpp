@@ -490,6 +490,35 @@ TEST(TableFontSize, FitsTheTemperatureTableToTheSectionWithinItsLimits) {
   }
 }
 
+// The calibration status of a used logger whose period runs from its base date, by where the expiry
+// falls against the last sample (Sun 1 Mar 2026 00:00:00).
+TEST(CalibrationStatus, TheTextSaysWhetherAndWhenTheCalibrationExpires) {
+  const TDateTime last = EncodeDateTime(2026, 3, 1, 0, 0, 0);
+  const auto logger = [last](int type, int periodDays, double expiryAfterLast) {
+    TLoggerData d;
+    d.LoggerType = static_cast<std::uint8_t>(type);
+    d.RecalibrationPeriodDays = static_cast<std::uint16_t>(periodDays);
+    d.RecalibrationFlagB = 3;  // used: the period runs from the base date
+    d.RecalibrationBaseDate = last + expiryAfterLast - periodDays;
+    d.LastSampleTime = last;
+    return d;
+  };
+  const struct {
+    TLoggerData Data;
+    const char* Text;
+  } cases[] = {
+      {logger(1, 365, 100), "Calibration expiry not supported"},
+      {logger(4, 0, 100), "Calibration expiry not enabled"},
+      {logger(4, 8224, 100), "Calibration expiry data is unavailable"},
+      {logger(4, 365, 21), "Calibration was set to expire on Sun 22 Mar 2026 00:00:00"},
+      {logger(4, 365, 20.5),
+       "Calibration was set to expire on Sat 21 Mar 2026 12:00:00 (WARNING - within 21d of last logger sample)"},
+      {logger(4, 365, -2), "CALIBRATION EXPIRED on Fri 27 Feb 2026 00:00:00 (2d after last logger sample)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CalibrationStatusText(c.Data, last + 30, TFormatSettings::Invariant()), c.Text);
+}
+
 TEST(SummaryReportTexts, TheDescriptionLineIsLeftOutOnlyWhenEmptyOrTheUnchangedPrompt) {
   test::TRecordingConsole console;
   TQVSContext ctx{console};

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "RecordingConsole.h"
+#include "Sha256sum.h"
 #include "TempFolder.h"
 #include "core/FileStatus.h"
 #include "core/Format.h"
@@ -305,8 +306,12 @@ TEST_F(SimulatedRun, EachFileIsReadOnceUntilItChanges) {
   ASSERT_FALSE(ctx.Halted);
   EXPECT_EQ(services.Reads, 3);
   EXPECT_NEAR(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 21.0, 1e-4);
+  // Each entry holds the hash of the bytes it was read from.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(ctx.DataFileList.Entry(i).LoggerData.SourceSHA256, test::Sha256sum(ctx.DataFileList.Path(i)));
+  const std::string before = ctx.DataFileList.Entry(1).LoggerData.SourceSHA256;
 
-  // Written anew (longer, warmer): read again by the next run, and only that file.
+  // Written anew (longer, warmer): read again by the next run, and only that file, with its new hash.
   auto warmer = Logger(2, 25.0, 52.0);
   warmer.SampleCount = 300;
   sim::WriteLegacyFile(warmer, b);
@@ -315,6 +320,8 @@ TEST_F(SimulatedRun, EachFileIsReadOnceUntilItChanges) {
   EXPECT_EQ(services.Reads, 4);
   EXPECT_EQ(ctx.DataFileList.Entry(1).TemperatureSeries.Count(), 300);
   EXPECT_NEAR(ctx.DataFileList.Entry(1).TemperatureSeries.Statistics().Mean, 25.0, 1e-4);
+  EXPECT_EQ(ctx.DataFileList.Entry(1).LoggerData.SourceSHA256, test::Sha256sum(b));
+  EXPECT_NE(ctx.DataFileList.Entry(1).LoggerData.SourceSHA256, before);
 
   // Gone since: the run says so as before, though the data read earlier are still held.
   ASSERT_EQ(::unlink(b.c_str()), 0);
