@@ -170,6 +170,7 @@ TDemoResult WriteDemoProject(const std::string& folderText) {
   o.SetSummaryEnd(kFirstSample + 23.0 / 24);
   o.SummaryReportCalibration = true;
   o.SummarySamplePeriod = true;
+  o.SummaryPlotReference = true;  // the reference instrument's trace beside the loggers
   o.SummaryPlotMean = true;
   o.SummaryPlotSpread = true;
 

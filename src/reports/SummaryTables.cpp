@@ -9,9 +9,36 @@ namespace {
 constexpr TColour kTableColour = 0x000000;
 constexpr TColour kTableHeadingColour = 0x808080;
 
+// The column heading row of a table (or of one group of its columns), in the page's tab stops.
+void PrintColumnHeadings(TSummaryLayout& layout, const std::vector<TResultsColumn>& columns, double fontSize) {
+  TReportPage& page = layout.Page();
+  page.SetFont(TableHeadingFont(fontSize));
+  layout.EnsureLines(2);
+  for (std::size_t i = 0; i < columns.size() && i < page.Tabs().size(); ++i) {
+    if (!columns[i].HeadingShown) continue;
+    const TTabStop& tab = page.Tabs()[i];
+    if (tab.Align == TTextAlign::Right)
+      page.PrintRight(tab.Left + tab.Width, columns[i].Heading);
+    else
+      page.PrintLeft(tab.Left, columns[i].Heading);
+  }
+  page.NewLine();
+  page.AdvanceLines(0.5);
+  page.SetFont(TableFont(fontSize));
+}
+
+// The page the column headings of the table being printed were last printed on: rows that go on
+// to a later page get the headings again at its top, so every page of a table can be read alone.
+struct TTableState {
+  const std::vector<TResultsColumn>& Columns;
+  double FontSize;
+  int HeadingsPage;
+};
+
 // One line of cells in the page's tab stops; an empty cell prints nothing. A cell of the filling
 // column (no width sample) wraps inside it; the row is kept on one page.
-void PrintRow(TSummaryLayout& layout, const std::vector<TResultsColumn>& columns, const std::vector<std::string>& cells) {
+void PrintRow(TSummaryLayout& layout, TTableState& state, const std::vector<std::string>& cells) {
+  const std::vector<TResultsColumn>& columns = state.Columns;
   TReportPage& page = layout.Page();
   const std::vector<TTabStop> tabs = page.Tabs();
   std::vector<std::vector<std::string>> lines(tabs.size());
@@ -26,6 +53,11 @@ void PrintRow(TSummaryLayout& layout, const std::vector<TResultsColumn>& columns
     height = std::max(height, lines[i].size());
   }
   layout.EnsureLines(static_cast<int>(height));
+  if (page.PageNumber() != state.HeadingsPage) {
+    PrintColumnHeadings(layout, columns, state.FontSize);
+    state.HeadingsPage = page.PageNumber();
+    layout.EnsureLines(static_cast<int>(height));
+  }
   for (std::size_t k = 0; k < height; ++k) {
     for (std::size_t i = 0; i < tabs.size(); ++i) {
       if (k >= lines[i].size() || lines[i][k].empty()) continue;
@@ -80,25 +112,14 @@ void PrintTable(TSummaryLayout& layout, const TResultsTable& table, double fontS
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (g > 0) layout.BlankLine();
     const std::vector<TResultsColumn> columns = Pick(table.Columns, groups[g]);
-    page.SetFont(TableHeadingFont(fontSize));
     page.ClearTabs();
     for (std::size_t i : groups[g]) page.AddNextTab(all[i].Width, all[i].Align);
-    layout.EnsureLines(2);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (!columns[i].HeadingShown) continue;
-      const TTabStop& tab = page.Tabs()[i];
-      if (tab.Align == TTextAlign::Right)
-        page.PrintRight(tab.Left + tab.Width, columns[i].Heading);
-      else
-        page.PrintLeft(tab.Left, columns[i].Heading);
-    }
-    page.NewLine();
-    page.AdvanceLines(0.5);
-    page.SetFont(TableFont(fontSize));
-    for (std::size_t r = 0; r < loggerRows; ++r) PrintRow(layout, columns, Pick(table.Rows[r].Cells, groups[g]));
+    PrintColumnHeadings(layout, columns, fontSize);
+    TTableState state{columns, fontSize, page.PageNumber()};
+    for (std::size_t r = 0; r < loggerRows; ++r) PrintRow(layout, state, Pick(table.Rows[r].Cells, groups[g]));
     if (summaryRows) layout.BlankLine();
     for (std::size_t r = loggerRows; r < table.Rows.size(); ++r)
-      PrintRow(layout, columns, Pick(table.Rows[r].Cells, groups[g]));
+      PrintRow(layout, state, Pick(table.Rows[r].Cells, groups[g]));
   }
 }
 

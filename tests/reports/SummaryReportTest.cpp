@@ -369,6 +369,33 @@ TEST_F(SummaryBody, TheCalibrationTableListsEveryEnabledLogger) {
                                               "supported"}));
 }
 
+// A table that goes on to further pages repeats its column headings at the top of each, so every
+// page of it can be read alone; each logger is listed once.
+TEST_F(SummaryBody, ATableThatGoesOnToTheNextPageRepeatsItsColumnHeadings) {
+  for (int i = 1; i <= 10; ++i)
+    Add("/data/" + std::to_string(100 + i) + ".kv", MakeLogger(i, kT0, 60, {20.0, 20.2, 20.4, 20.6}));
+  ctx.Options.SummaryReportCalibration = true;
+  Run();
+  page.SetMargins(25, 15, 15, 250);  // a section 32 mm high: nine 4 mm lines of 8 pt
+  page.BeginDocument();
+  TSummaryLayout layout{page, ctx, false};
+  PrintCalibrationTable(layout, info.Now, 8);
+  std::map<int, std::vector<std::string>> firstColumn;  // page -> texts at the section's left edge
+  for (const TPageOp& op : page.OfKind(TPageOpKind::Text))
+    if (op.Font.Size == 8 && std::fabs(op.X2 - 25) < 1e-9) firstColumn[op.Page].push_back(op.Text);
+  ASSERT_EQ(firstColumn.size(), 2u);  // four rows on the first page, six on the second
+  std::vector<std::string> loggers;
+  for (const auto& [onPage, texts] : firstColumn) {
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Logger") << "page " << onPage;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Logger"), 1) << "page " << onPage;
+    loggers.insert(loggers.end(), texts.begin() + 1, texts.end());
+  }
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 10; ++i) expected.push_back("S" + std::to_string(i));
+  EXPECT_EQ(loggers, expected);
+}
+
 // A table wider than the section in its smallest font goes on in a second group of columns under
 // the first, the logger column repeated. At 5 pt (0.5 mm a character) in a 60 mm section the
 // columns up to "To" take 116 characters of the 120; "Logger" and the rest take 97.
