@@ -18,15 +18,21 @@
 namespace qvs::cli {
 namespace {
 
-// The settings of access control itself: the master file (and the history of its box), the idle
-// time-out, hidden user names and the password rules. Only an Administrator may change them, so
-// that a Supervisor cannot weaken the rules that bind the users it manages.
-bool IsAccessSetting(const std::string& name) {
-  static const std::set<std::string> kAccessSettings = {
-      "AccessMasterPasswordFile", "AccessPasswordFileHistory", "AccessTimeout",        "AccessHideUsernames",
-      "AccessPasswordLength",     "AccessPasswordAlpha",       "AccessPasswordNumber", "AccessPasswordSpecial"};
+// The settings only an Administrator may change: those of access control itself (the master file
+// and the history of its box, the idle time-out, hidden user names, the password rules), so that a
+// Supervisor cannot weaken the rules that bind the users it manages; the company details reports
+// carry; and the reference instrument's parameters (its correction, identification and port),
+// which every reference reading depends on.
+bool IsAdministratorSetting(const std::string& name) {
+  static const std::set<std::string> kAdministratorSettings = {
+      "AccessMasterPasswordFile", "AccessPasswordFileHistory", "AccessTimeout", "AccessHideUsernames",
+      "AccessPasswordLength", "AccessPasswordAlpha", "AccessPasswordNumber", "AccessPasswordSpecial",
+      "Company",
+      "TRef_A", "TRef_B", "TRef_C", "TRef_D", "TRefProbeID", "TRefUnitID", "TRefDescription",
+      "HRef_A", "HRef_B", "HRef_C", "HRef_D", "HRefProbeID", "HRefUnitID", "HRefDescription",
+      "ReferenceCOMPort", "ApplyTCorrectionWhenLogging", "SimulateReference", "SimulatedReferenceTemperature"};
   const TSettingKey* key = FindSettingKey(name);
-  return key && kAccessSettings.count(key->Name) != 0;
+  return key && kAdministratorSettings.count(key->Name) != 0;
 }
 
 // The KEY of "settings set", also in its KEY=VALUE form ("" when none was given).
@@ -146,7 +152,7 @@ TAccessLevel RequiredAccessLevel(const CLI::App& command) {
   const std::string group = parent->get_name();
   if (parent->get_parent() && !parent->get_parent()->get_parent() && (group == "project" || group == "settings") &&
       !kLooking.count(name)) {
-    if (group == "settings" && name == "set" && IsAccessSetting(SettingsSetKey(command))) return kLevelAdministrator;
+    if (group == "settings" && name == "set" && IsAdministratorSetting(SettingsSetKey(command))) return kLevelAdministrator;
     return kLevelSupervisor;
   }
   return kLevelLowest;

@@ -145,7 +145,9 @@ void AddSettingsCommand(CLI::App& cli, TCommandIO& io) {
       "yes/no, true/false or on/off; numbers use \".\"; times of day hh:nn[:ss]; dates yyyy-mm-dd.\n"
       "Where the workstation has users, a change needs Supervisor access, and a change of the access\n"
       "settings (AccessMasterPasswordFile, AccessPasswordFileHistory, AccessTimeout, AccessHideUsernames,\n"
-      "AccessPassword*) Administrator access.",
+      "AccessPassword*), the company (Company) or the reference instrument (TRef_*, HRef_*, TRefProbeID,\n"
+      "TRefUnitID, TRefDescription, HRefProbeID, HRefUnitID, HRefDescription, ReferenceCOMPort,\n"
+      "ApplyTCorrectionWhenLogging, SimulateReference, SimulatedReferenceTemperature) Administrator access.",
       kExitStatusChange);
   set->add_option("KEY", o->Key, "the setting's name (letter case ignored); KEY=VALUE works too")->required();
   set->add_option("VALUE", o->Values, "the new value");

@@ -151,7 +151,7 @@ TEST_F(UsersCommand, AMasterFileOfUnreadableLinesIsNotAWorkstationWithoutUsers) 
   EXPECT_EQ(ReadAccessFileLines(Master).Lines, (std::vector<std::string>{"bm90IGEgcmVjb3Jk", "not Base64 at all"}));
 }
 
-TEST_F(UsersCommand, AccessSettingsNeedAnAdministratorAndOtherSettingsASupervisor) {
+TEST_F(UsersCommand, AccessCompanyAndReferenceInstrumentSettingsNeedAnAdministratorOthersASupervisor) {
   const qvs::test::TIsolatedWorkstation station;
   WriteUsers({kAdmin, kSupervisor, kOperator});
   const std::string supervisorDenied = "qvs-cli settings set: Administrator access required (sam is Supervisor)\n";
@@ -168,7 +168,15 @@ TEST_F(UsersCommand, AccessSettingsNeedAnAdministratorAndOtherSettingsASuperviso
       {{"AccessHideUsernames", "1"}, kExitNotPermitted},
       {{"AccessMasterPasswordFile", "/tmp/other.acf"}, kExitNotPermitted},
       {{"AccessPasswordFileHistory", "/tmp/other.acf"}, kExitNotPermitted},
+      {{"company=Other Labs"}, kExitNotPermitted},
+      {{"TRef_B", "0.01"}, kExitNotPermitted},
+      {{"HRefUnitID", "U2"}, kExitNotPermitted},
+      {{"TRefDescription", "Spare probe"}, kExitNotPermitted},
+      {{"ApplyTCorrectionWhenLogging", "0"}, kExitNotPermitted},
+      {{"SimulateReference", "1"}, kExitNotPermitted},
+      {{"ReferenceCOMPort", "2"}, kExitNotPermitted},
       {{"HeaderFontSize", "12"}, kExitOK},
+      {{"SummaryReportFolder", "/tmp/reports"}, kExitOK},
       {{"AccessColWidths", "30 100 100 200"}, kExitOK},
   };
   ::setenv("QVS_PASSWORD", "samm12!!", 1);
@@ -185,6 +193,8 @@ TEST_F(UsersCommand, AccessSettingsNeedAnAdministratorAndOtherSettingsASuperviso
   EXPECT_EQ(Cli({"settings", "get", "AccessTimeout"}).Out, "1\n");
   EXPECT_EQ(Cli({"settings", "get", "AccessPasswordLength"}).Out, "8\n");
   EXPECT_EQ(Cli({"settings", "get", "HeaderFontSize"}).Out, "12\n");
+  EXPECT_NE(Cli({"settings", "get", "Company"}).Out, "Other Labs\n");
+  EXPECT_EQ(Cli({"settings", "get", "SimulateReference"}).Out, "0\n");
   ::unsetenv("QVS_PASSWORD");
   EXPECT_EQ(Cli({"settings", "set", "AccessTimeout", "5"}).Err,
             "qvs-cli settings set: Administrator access required: this workstation has users; log in with --user NAME\n");
@@ -195,6 +205,9 @@ TEST_F(UsersCommand, AccessSettingsNeedAnAdministratorAndOtherSettingsASuperviso
   r = Cli({"--user", "alice", "settings", "set", "AccessPasswordLength", "10"});
   EXPECT_EQ(r.Status, kExitOK) << r.Err;
   EXPECT_EQ(Cli({"settings", "get", "AccessTimeout"}).Out, "5\n");
+  r = Cli({"--user", "alice", "settings", "set", "Company=Other Labs"});
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_EQ(Cli({"settings", "get", "Company"}).Out, "Other Labs\n");
   // The new rule binds the next password a user is given.
   ::setenv("QVS_NEW_PASSWORD", "nina12!!", 1);
   r = Cli({"--user", "alice", "users", "create", "nina", "--name", "Nina New"});
