@@ -78,22 +78,6 @@ std::string Cell(TColumnId id, const TRowSource& r, const TQVSContext& ctx, bool
   const TStatisticsRecord& st = r.Series->Statistics();
   const bool pooled = r.Kind == TRowKind::AllLoggers;
   const bool limits = r.Kind == TRowKind::Logger || r.Kind == TRowKind::MeanOfLoggers || r.Kind == TRowKind::Reference;
-  // A row over no sample (loggers that share no time, an empty series) has no values to show:
-  // "0" samples and blank cells, not the zeros of an empty computation.
-  if (st.Count == 0) {
-    switch (id) {
-      case colLogger:
-        return r.Label;
-      case colID:
-        return r.IDText;
-      case colFirmware:
-        return r.Firmware;
-      case colSamples:
-        return "0";
-      default:
-        return "";
-    }
-  }
   switch (id) {
     case colLogger:
       return r.Label;
@@ -101,6 +85,13 @@ std::string Cell(TColumnId id, const TRowSource& r, const TQVSContext& ctx, bool
       return r.IDText;
     case colFirmware:
       return r.Firmware;
+    default:
+      break;
+  }
+  // A row over no sample (loggers that share no time, an empty series) has no values to show:
+  // "0" samples and blank cells, not the zeros of an empty computation.
+  if (st.Count == 0) return id == colSamples ? "0" : "";
+  switch (id) {
     case colSamples:
       return pooled ? Format("%d", {st.Count}) : Format("%d", {r.Last - r.First + 1});
     case colStart:
@@ -134,6 +125,8 @@ std::string Cell(TColumnId id, const TRowSource& r, const TQVSContext& ctx, bool
       if (r.Kind == TRowKind::Logger || r.Kind == TRowKind::MeanOfLoggers) return Value(st.Mean - referenceMean);
       if (pooled) return Value(averageError);
       return "";
+    default:  // the texts of the row, above
+      break;
   }
   return "";
 }

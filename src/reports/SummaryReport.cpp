@@ -141,7 +141,7 @@ bool PrintSummarySections(TSummaryLayout& layout, const TSummaryReportInfo& info
 
 void PrintSummaryReport(TReportPage& page, TQVSContext& ctx, const TSummaryReportInfo& info, THaltPoint* haltPoint) {
   TSummaryLayout layout(page, ctx, ctx.Settings.GraphDebug, haltPoint);
-  if (!PrintSummarySections(layout, info)) return;
+  PrintSummarySections(layout, info);
 }
 
 TReportBody SummaryReportBody(TQVSContext& ctx, TSummaryReportInfo info, std::function<std::string()> fileName) {
