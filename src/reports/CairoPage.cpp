@@ -46,6 +46,25 @@ cairo_status_t ReadFromString(void* closure, unsigned char* data, unsigned int l
   return CAIRO_STATUS_SUCCESS;
 }
 
+// The dash pattern of a pen style in mm: dash, gap, dash, gap...; empty for a solid line.
+const std::vector<double>& Dashes(TPenStyle style) {
+  static const std::vector<double> kSolid, kDash = {1.8, 0.8}, kDot = {0.3, 0.5}, kDashDot = {1.8, 0.5, 0.3, 0.5},
+                                           kDashDotDot = {1.8, 0.5, 0.3, 0.5, 0.3, 0.5};
+  switch (style) {
+    case TPenStyle::Dash:
+      return kDash;
+    case TPenStyle::Dot:
+      return kDot;
+    case TPenStyle::DashDot:
+      return kDashDot;
+    case TPenStyle::DashDotDot:
+      return kDashDotDot;
+    case TPenStyle::Solid:
+      break;
+  }
+  return kSolid;
+}
+
 void SetColour(cairo_t* cr, TColour colour) {
   cairo_set_source_rgb(cr, RedOf(colour) / 255.0, GreenOf(colour) / 255.0, BlueOf(colour) / 255.0);
 }
@@ -135,6 +154,7 @@ void TCairoPage::DoBeginPage(int) {
 
 void TCairoPage::DoEndPage(int page) {
   Flush();
+  CloseForm();
   if (IsPdf) {
     cairo_show_page(Context);
     return;
@@ -157,50 +177,78 @@ std::string TCairoPage::DoEndDocument() {
   cairo_surface_destroy(Surface);
   Surface = nullptr;
   if (!why.empty()) return "The page could not be drawn: " + why;
+  if (IsPdf) {
+    why = Forms.Attach(Bytes, PageWidth() * kPointsPerMM, PageHeight() * kPointsPerMM);
+    if (!why.empty()) return "The page could not be drawn: " + why;
+  }
   if (!IsPdf || Path.empty()) return WriteProblem;
   return WriteWholeFile(Path, Bytes);
 }
 
-void TCairoPage::UsePen() {
-  const TPenSpec& pen = Pen();
+void TCairoPage::UsePen(const TPenSpec& pen) {
   SetColour(Context, pen.Colour);
   // A width of 0 is the thinnest line: one device unit.
   const double width = std::max<std::int32_t>(pen.Width, 1) * 25.4 / DotsPerInch();
   cairo_set_line_width(Context, width);
   cairo_set_line_cap(Context, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(Context, CAIRO_LINE_JOIN_ROUND);
-  static const double kDash[] = {1.8, 0.8};
-  static const double kDot[] = {0.3, 0.5};
-  static const double kDashDot[] = {1.8, 0.5, 0.3, 0.5};
-  static const double kDashDotDot[] = {1.8, 0.5, 0.3, 0.5, 0.3, 0.5};
-  switch (pen.Style) {
-    case TPenStyle::Solid:
-      cairo_set_dash(Context, nullptr, 0, 0);
-      break;
-    case TPenStyle::Dash:
-      cairo_set_dash(Context, kDash, 2, 0);
-      break;
-    case TPenStyle::Dot:
-      cairo_set_dash(Context, kDot, 2, 0);
-      break;
-    case TPenStyle::DashDot:
-      cairo_set_dash(Context, kDashDot, 4, 0);
-      break;
-    case TPenStyle::DashDotDot:
-      cairo_set_dash(Context, kDashDotDot, 6, 0);
-      break;
-  }
+  const std::vector<double>& dashes = Dashes(pen.Style);
+  cairo_set_dash(Context, dashes.data(), static_cast<int>(dashes.size()), 0);
 }
 
 void TCairoPage::Flush() {
-  // The collected path already has the pen it was started with as cairo's source and line style.
-  if (!Pending) return;
-  Pending = false;
-  cairo_stroke(Context);
+  if (Run.empty()) return;
+  if (IsPdf && RunSegments >= LongRun) {
+    const double width = std::max<std::int32_t>(RunPen.Width, 1) * 25.4 / DotsPerInch() * kPointsPerMM;
+    std::vector<double> dashes;
+    for (const double d : Dashes(RunPen.Style)) dashes.push_back(d * kPointsPerMM);
+    Forms.BeginRun(RunPen.Colour, width, dashes);
+    const double toGrid = kPointsPerMM * TPdfLineForms::kGrid;
+    for (const TRunPoint& p : Run) {
+      const auto x = static_cast<std::int32_t>(std::nearbyint(p.X * toGrid)),
+                 y = static_cast<std::int32_t>(std::nearbyint(p.Y * toGrid));
+      if (p.Line)
+        Forms.LineTo(x, y);
+      else
+        Forms.MoveTo(x, y);
+    }
+    Forms.EndRun();
+  } else {
+    CloseForm();
+    UsePen(RunPen);
+    for (const TRunPoint& p : Run) {
+      if (p.Line)
+        cairo_line_to(Context, p.X, p.Y);
+      else
+        cairo_move_to(Context, p.X, p.Y);
+    }
+    cairo_stroke(Context);
+  }
+  Run.clear();
+  RunSegments = 0;
+}
+
+void TCairoPage::CloseForm() {
+  if (!Forms.FormOpen()) return;
+  // The placeholder: a 1 × 1 image over the 16-point square at the page's top-left corner, its JPEG
+  // data kept by cairo as it is, with the form's marker in it.
+  auto* jpeg = new std::string(Forms.CloseForm());
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_surface_set_mime_data(
+      image, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(jpeg->data()), jpeg->size(),
+      [](void* data) { delete static_cast<std::string*>(data); }, jpeg);
+  cairo_save(Context);
+  cairo_identity_matrix(Context);
+  cairo_scale(Context, TPdfLineForms::kPlaceholderPoints, TPdfLineForms::kPlaceholderPoints);
+  cairo_set_source_surface(Context, image, 0, 0);
+  cairo_paint(Context);
+  cairo_restore(Context);
+  cairo_surface_destroy(image);
 }
 
 void TCairoPage::DoText(double x, double y, std::string_view text, bool rotated, TTextAlign align, double width) {
   Flush();
+  CloseForm();
   if (text.empty() || !Drawable(x, y, width, 0)) return;
   const std::string drawable = TReportFonts::DrawableText(text);
   const double shift = align == TTextAlign::Left ? 0 : align == TTextAlign::Centre ? width / 2 : width;
@@ -231,22 +279,20 @@ void TCairoPage::DoLineTo(double x0, double y0, double x1, double y1) {
   y0 = Snap(y0);
   x1 = Snap(x1);
   y1 = Snap(y1);
-  if (Pending && !(Pen() == PendingPen)) Flush();
-  if (!Pending) {
-    UsePen();
-    PendingPen = Pen();
-    Pending = true;
-    cairo_move_to(Context, x0, y0);
-  } else if (x0 != LastX || y0 != LastY) {
-    cairo_move_to(Context, x0, y0);
+  if (!Run.empty() && !(Pen() == RunPen)) Flush();
+  if (Run.empty()) {
+    RunPen = Pen();
+    Run.push_back({x0, y0, false});
+  } else if (x0 != Run.back().X || y0 != Run.back().Y) {
+    Run.push_back({x0, y0, false});
   }
-  cairo_line_to(Context, x1, y1);
-  LastX = x1;
-  LastY = y1;
+  Run.push_back({x1, y1, true});
+  ++RunSegments;
 }
 
 void TCairoPage::DoEllipse(double left, double top, double right, double bottom) {
   Flush();
+  CloseForm();
   if (!Drawable(left, top, right, bottom)) return;
   const double rx = std::fabs(right - left) / 2, ry = std::fabs(bottom - top) / 2;
   if (rx <= 0 || ry <= 0) return;
@@ -260,12 +306,13 @@ void TCairoPage::DoEllipse(double left, double top, double right, double bottom)
     SetColour(Context, Brush().Colour);
     cairo_fill_preserve(Context);
   }
-  UsePen();
+  UsePen(Pen());
   cairo_stroke(Context);
 }
 
 void TCairoPage::DoFillRect(double left, double top, double right, double bottom) {
   Flush();
+  CloseForm();
   if (!Drawable(left, top, right, bottom)) return;
   cairo_rectangle(Context, left, top, right - left, bottom - top);
   SetColour(Context, Brush().Colour);
@@ -274,14 +321,16 @@ void TCairoPage::DoFillRect(double left, double top, double right, double bottom
 
 void TCairoPage::DoFrameRect(double left, double top, double right, double bottom) {
   Flush();
+  CloseForm();
   if (!Drawable(left, top, right, bottom)) return;
   cairo_rectangle(Context, left, top, right - left, bottom - top);
-  UsePen();
+  UsePen(Pen());
   cairo_stroke(Context);
 }
 
 void TCairoPage::DoPicture(double left, double top, double right, double bottom, const TReportPicture& picture) {
   Flush();
+  CloseForm();
   if (!Drawable(left, top, right, bottom) || right <= left || bottom <= top) return;
   TReadState state{&picture.Png, 0};
   cairo_surface_t* image = cairo_image_surface_create_from_png_stream(ReadFromString, &state);

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "reports/PdfLineForms.h"
 #include "reports/ReportFonts.h"
 #include "reports/ReportPage.h"
 
@@ -37,6 +39,11 @@ class TCairoPage : public TReportPage {
   // "yyyy-mm-ddThh:nn:ss" with the local offset of a Unix time, for TPdfInfo::CreationDate.
   static std::string IsoDate(long long unixSeconds);
 
+  // In a PDF, a run of lines with one pen that has at least this many segments is written by the
+  // program's own line writer (PdfLineForms.h) instead of by cairo; the page looks the same.
+  static constexpr std::size_t kLongRun = 256;
+  void SetLongRunSegments(std::size_t segments) { LongRun = segments; }
+
  protected:
   void DoBeginPage(int page) override;
   void DoEndPage(int page) override;
@@ -52,9 +59,10 @@ class TCairoPage : public TReportPage {
  private:
   TCairoPage(TPaperSize size, std::shared_ptr<TReportFonts> fonts);
   void StartContext(double scale);
-  void Flush();                  // strokes the lines drawn so far
-  void UsePen();                 // the pen as cairo's source, width and dashes
-  double Snap(double mm) const;  // a line's end on the PDF's grid
+  void Flush();                          // draws the run of lines collected so far
+  void CloseForm();                      // ends the current line form: cairo draws its placeholder
+  void UsePen(const TPenSpec& pen);      // the pen as cairo's source, width and dashes
+  double Snap(double mm) const;          // a line's end on the PDF's grid
   std::string Problem();         // cairo's error, "" when none
 
   std::shared_ptr<TReportFonts> Fonts;
@@ -65,10 +73,17 @@ class TCairoPage : public TReportPage {
   std::string Bytes;
   std::string WriteProblem;
   double Dpi = 0;
-  // Lines are collected into one path while the pen stays the same.
-  bool Pending = false;
-  TPenSpec PendingPen;
-  double LastX = 0, LastY = 0;
+  // Lines are collected into one run while the pen stays the same: the points (in a PDF on its
+  // grid), each reached by a move or a line.
+  struct TRunPoint {
+    double X, Y;
+    bool Line;
+  };
+  std::vector<TRunPoint> Run;
+  std::size_t RunSegments = 0;
+  TPenSpec RunPen;
+  std::size_t LongRun = kLongRun;
+  TPdfLineForms Forms;
 };
 
 }  // namespace qvs

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include "TempFolder.h"
 #include "reports/CairoPage.h"
 #include "reports/GraphGallery.h"
+#include "reports/GraphRenderer.h"
+#include "reports/PdfLineForms.h"
 #include "reports/RecordingPage.h"
 
 namespace qvs {
@@ -111,22 +115,13 @@ TEST(CairoPage, CoordinatesThatAreNotNumbersOrFarAwayDoNotSpoilTheDocument) {
   EXPECT_EQ(check.Status, 0) << check.Output;
 }
 
-TEST(CairoPage, LineEndsLieOnASixteenthOfAPointNearestToThem) {
-  test::TTempFolder folder;
-  const std::string path = folder.File("lines.pdf"), plain = folder.File("plain.pdf");
-  auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
-  page->SetPen(0x800000, TPenStyle::Solid, 12);
-  std::vector<std::pair<double, double>> points;
-  for (int i = 0; i < 40; ++i) points.emplace_back(20 + i * 0.0537, 100 + 30 * std::sin(i * 0.7));
-  page->MoveTo(points[0].first, points[0].second);
-  for (std::size_t i = 1; i < points.size(); ++i) page->LineTo(points[i].first, points[i].second);
-  ASSERT_EQ(page->EndDocument(), "");
-  const TRun expand = RunTool("qpdf --qdf --object-streams=disable " + Quoted(path) + " " + Quoted(plain));
-  ASSERT_EQ(expand.Status, 0) << expand.Output;
+// The numbers before each "m" and "l" in a PDF whose streams qpdf has uncompressed.
+std::vector<std::pair<double, double>> PathEnds(const std::string& pdf, const std::string& plain) {
+  const TRun expand = RunTool("qpdf --qdf --object-streams=disable " + Quoted(pdf) + " " + Quoted(plain));
+  EXPECT_EQ(expand.Status, 0) << expand.Output;
   std::ifstream in(plain, std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
-  // The numbers before each "m" and "l" of the page's path, in points from the page's top-left corner.
   std::vector<double> numbers;
   std::vector<std::pair<double, double>> ends;
   std::string word;
@@ -140,14 +135,133 @@ TEST(CairoPage, LineEndsLieOnASixteenthOfAPointNearestToThem) {
     else
       numbers.clear();
   }
-  ASSERT_EQ(ends.size(), points.size());
-  const double pointsPerMM = 72 / 25.4;
-  for (std::size_t i = 0; i < ends.size(); ++i) {
-    for (const auto& [pdf, mm] :
-         {std::pair{ends[i].first, points[i].first}, std::pair{ends[i].second, points[i].second}}) {
-      // Cairo writes three decimals: a sixteenth (0.0625) may show as 0.062 or 0.063.
-      EXPECT_NEAR(pdf * 16, std::nearbyint(mm * pointsPerMM * 16), 0.01) << i << ": " << pdf << " for " << mm << " mm";
+  return ends;
+}
+
+TEST(CairoPage, LineEndsLieOnASixteenthOfAPointNearestToThem) {
+  // A short run goes through cairo, which writes points; a long one through the program's own line
+  // writer, which writes sixteenths of a point. Both from the page's top-left corner.
+  for (const std::size_t points : {40, 600}) {
+    SCOPED_TRACE(points);
+    test::TTempFolder folder;
+    const std::string path = folder.File("lines.pdf"), plain = folder.File("plain.pdf");
+    auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
+    page->SetPen(0x800000, TPenStyle::Solid, 12);
+    std::vector<std::pair<double, double>> mm;
+    for (std::size_t i = 0; i < points; ++i) mm.emplace_back(20 + i * 0.0537, 100 + 30 * std::sin(i * 0.7));
+    page->MoveTo(mm[0].first, mm[0].second);
+    for (std::size_t i = 1; i < mm.size(); ++i) page->LineTo(mm[i].first, mm[i].second);
+    ASSERT_EQ(page->EndDocument(), "");
+    const std::vector<std::pair<double, double>> ends = PathEnds(path, plain);
+    ASSERT_EQ(ends.size(), mm.size());
+    const bool sixteenths = points - 1 >= TCairoPage::kLongRun;
+    const double pointsPerMM = 72 / 25.4;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      for (const auto& [pdf, at] : {std::pair{ends[i].first, mm[i].first}, std::pair{ends[i].second, mm[i].second}}) {
+        // Cairo writes three decimals: a sixteenth (0.0625) may show as 0.062 or 0.063.
+        EXPECT_NEAR(sixteenths ? pdf : pdf * 16, std::nearbyint(at * pointsPerMM * 16), sixteenths ? 0 : 0.01)
+            << i << ": " << pdf << " for " << at << " mm";
+      }
     }
+  }
+}
+
+// A page of PPM pixels rendered by poppler.
+std::string RenderedPage(const std::string& pdf, int page, const std::string& prefix) {
+  const TRun render = RunTool("pdftoppm -r 100 -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                              Quoted(pdf) + " " + Quoted(prefix));
+  EXPECT_EQ(render.Status, 0) << render.Output;
+  std::ifstream in(prefix + "-" + std::to_string(page) + ".ppm", std::ios::binary);
+  std::stringstream pixels;
+  pixels << in.rdbuf();
+  return pixels.str();
+}
+
+// Long runs in every pen style, width and a few colours, a short run between two long ones, a box
+// filled over some lines and text drawn after them, on two pages.
+void DrawLinesPage(TReportPage& page) {
+  const TPenStyle styles[] = {TPenStyle::Solid, TPenStyle::Dash, TPenStyle::Dot, TPenStyle::DashDot,
+                              TPenStyle::DashDotDot};
+  for (int p = 0; p < 2; ++p) {
+    if (p) page.NewPage();
+    int row = 0;
+    for (const TPenStyle style : styles) {
+      for (const std::int32_t width : {0, 12, 59}) {
+        page.SetPen(TraceColour(row), style, width);
+        const double y = 20 + row * 16 + p * 3;
+        page.MoveTo(15, y);
+        for (int i = 1; i <= 400; ++i) page.LineTo(15 + i * 0.45, y + 6 * std::sin(i * 0.11 + p));
+        if (row == 7) {
+          page.SetPen(0x0000FF, TPenStyle::Solid, 30);  // a short run between long ones
+          page.MoveTo(20, y + 8);
+          page.LineTo(180, y + 8);
+        }
+        ++row;
+      }
+    }
+    page.SetBrush(0xF0FBFF);
+    page.FillRect(100, 150, 150, 240);  // over the lines drawn before it
+    page.SetFont("Tahoma", 12);
+    page.TextAt(105, 190, "over the lines");
+  }
+}
+
+TEST(CairoPage, LongRunsOfLinesLookTheSameAsWhenCairoDrawsThem) {
+  test::TTempFolder folder;
+  const std::string own = folder.File("own.pdf"), cairo = folder.File("cairo.pdf");
+  for (const std::string& path : {own, cairo}) {
+    auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
+    if (path == cairo) page->SetLongRunSegments(SIZE_MAX);
+    DrawLinesPage(*page);
+    ASSERT_EQ(page->EndDocument(), "");
+    const TRun check = RunTool("qpdf --check " + Quoted(path));
+    EXPECT_EQ(check.Status, 0) << check.Output;
+  }
+  std::ifstream in(own, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_NE(bytes.str().find("/Subtype /Form"), std::string::npos);
+
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::string a = RenderedPage(own, page, folder.File("own")), b = RenderedPage(cairo, page, folder.File("cairo"));
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 100000u);
+    // The same shapes on the same grid: only the anti-aliasing of an edge or a dash's end, where the
+    // two ways round differently, may differ a little.
+    std::size_t differing = 0, inked = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const int d = std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+      largest = std::max(largest, d);
+      if (d > 16) ++differing;
+      if (static_cast<unsigned char>(b[i]) < 128) ++inked;
+    }
+    EXPECT_GT(inked, 20000u);  // the lines are there
+    EXPECT_LE(largest, 128);
+    EXPECT_LT(differing, inked / 40);
+  }
+}
+
+TEST(CairoPage, TheLineFormsRefuseADocumentTheyCannotUpdate) {
+  TPdfLineForms forms;
+  forms.BeginRun(0x112233, 1, {});
+  forms.MoveTo(0, 0);
+  forms.LineTo(160, 160);
+  forms.EndRun();
+  const std::string placeholder = forms.CloseForm();
+  EXPECT_EQ(placeholder.substr(0, 2), "\xFF\xD8");
+  // A document of cairo's that never drew the placeholder, and one that is not a PDF at all.
+  auto page = TCairoPage::Pdf("", {210, 297}, Fonts(), Info());
+  page->PrintLn("text");
+  ASSERT_EQ(page->EndDocument(), "");
+  for (const auto& [document, why] :
+       {std::pair{page->PdfBytes(), "a placeholder of the page's lines is missing"},
+        std::pair{std::string("%PDF-1.5\nnothing else"), "the PDF's trailer was not found"},
+        std::pair{std::string("%PDF-1.5\ntrailer\n<< >>\nstartxref\n0\n%%EOF\n"), "the PDF's trailer could not be read"}}) {
+    std::string pdf = document;
+    EXPECT_EQ(forms.Attach(pdf, 595, 842), why);
+    EXPECT_EQ(pdf, document);
   }
 }
 

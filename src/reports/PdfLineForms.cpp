@@ -1,0 +1,243 @@
+#include "reports/PdfLineForms.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace qvs {
+
+namespace {
+
+// Deflate level of the forms: level 1 takes a fifth of the default level's time on trace paths and
+// makes them about a tenth larger.
+constexpr int kDeflateLevel = 1;
+
+void AppendInt(std::string& out, std::int64_t v) {
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  out.append(text, end);
+}
+
+// A non-negative number with up to `decimals` decimals, trailing zeros left out (PDF numbers have
+// no exponent).
+void AppendNumber(std::string& out, double v, int decimals) {
+  char text[48];
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  std::string_view s(text, static_cast<std::size_t>(std::max(n, 0)));
+  if (s.find('.') != std::string_view::npos) {
+    while (s.back() == '0') s.remove_suffix(1);
+    if (s.back() == '.') s.remove_suffix(1);
+  }
+  if (s == "-0") s = "0";
+  out.append(s);
+}
+
+// The object number of the "N 0 obj" that encloses position `at`, or -1.
+long EnclosingObject(const std::string& pdf, std::size_t at) {
+  const std::size_t obj = pdf.rfind(" 0 obj", at);
+  if (obj == std::string::npos) return -1;
+  std::size_t start = obj;
+  while (start > 0 && pdf[start - 1] >= '0' && pdf[start - 1] <= '9') --start;
+  if (start == obj || (start > 0 && pdf[start - 1] != '\n' && pdf[start - 1] != '\r')) return -1;
+  // The marker must lie in that object's stream, before any "endobj".
+  if (pdf.find("endobj", obj) < at || pdf.find("stream", obj) > at) return -1;
+  return std::strtol(pdf.c_str() + start, nullptr, 10);
+}
+
+// The text after `key` in the trailer up to the next key or the dictionary's end, trimmed.
+std::string TrailerValue(const std::string& trailer, const std::string& key) {
+  std::size_t at = trailer.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  std::size_t end = at;
+  int depth = 0;
+  while (end < trailer.size()) {
+    const char c = trailer[end];
+    if (c == '[') ++depth;
+    if (c == ']') --depth;
+    if (depth == 0 && (c == '/' || (c == '>' && end + 1 < trailer.size() && trailer[end + 1] == '>'))) break;
+    ++end;
+  }
+  std::string value = trailer.substr(at, end - at);
+  const auto first = value.find_first_not_of(" \r\n\t");
+  const auto last = value.find_last_not_of(" \r\n\t");
+  return first == std::string::npos ? "" : value.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+// Content is deflated in pieces of this size, so a form's text never needs to be held whole.
+constexpr std::size_t kPiece = 1 << 16;
+
+TPdfLineForms::~TPdfLineForms() {
+  if (Zip) {
+    deflateEnd(Zip);
+    delete Zip;
+  }
+}
+
+void TPdfLineForms::Deflate(bool finish) {
+  Zip->next_in = reinterpret_cast<Bytef*>(Content.data());
+  Zip->avail_in = static_cast<uInt>(Content.size());
+  for (;;) {
+    const std::size_t had = Stream.size();
+    const std::size_t room = deflateBound(Zip, Zip->avail_in) + 64;
+    Stream.resize(had + room);
+    Zip->next_out = reinterpret_cast<Bytef*>(Stream.data() + had);
+    Zip->avail_out = static_cast<uInt>(room);
+    const int status = deflate(Zip, finish ? Z_FINISH : Z_NO_FLUSH);
+    Stream.resize(had + room - Zip->avail_out);
+    if (status == Z_STREAM_END || (!finish && status == Z_OK && Zip->avail_in == 0)) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) throw EReportError("Unable to compress a page's lines");
+  }
+  Content.clear();
+}
+
+TPdfLineForms::TPdfLineForms() {
+  std::random_device random;
+  char text[24];
+  std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+  Nonce = text;
+}
+
+std::string TPdfLineForms::Marker(int index) const { return "QVS line form " + Nonce + " " + std::to_string(index) + ".";
+}
+
+void TPdfLineForms::BeginRun(TColour colour, double widthPoints, const std::vector<double>& dashPoints) {
+  if (!Open) {
+    if (!Zip) {
+      Zip = new z_stream{};
+      if (deflateInit(Zip, kDeflateLevel) != Z_OK) {
+        delete Zip;
+        Zip = nullptr;
+        throw EReportError("Unable to compress a page's lines");
+      }
+    } else {
+      deflateReset(Zip);
+    }
+    Open = true;
+    Stream.clear();
+    Content = "0 J 1 j 10 M\n";
+  }
+  for (const unsigned c : {RedOf(colour), GreenOf(colour), BlueOf(colour)}) {
+    AppendNumber(Content, c / 255.0, 4);
+    Content += ' ';
+  }
+  Content += "RG ";
+  AppendNumber(Content, widthPoints * kGrid, 3);
+  Content += " w [";
+  for (std::size_t i = 0; i < dashPoints.size(); ++i) {
+    if (i) Content += ' ';
+    AppendNumber(Content, dashPoints[i] * kGrid, 3);
+  }
+  Content += "] 0 d\n";
+}
+
+void TPdfLineForms::MoveTo(std::int32_t x, std::int32_t y) {
+  AppendInt(Content, x);
+  Content += ' ';
+  AppendInt(Content, y);
+  Content += " m\n";
+}
+
+void TPdfLineForms::LineTo(std::int32_t x, std::int32_t y) {
+  AppendInt(Content, x);
+  Content += ' ';
+  AppendInt(Content, y);
+  Content += " l\n";
+  if (Content.size() >= kPiece) Deflate(false);
+}
+
+void TPdfLineForms::EndRun() {
+  Content += "S\n";
+  if (Content.size() >= kPiece) Deflate(false);
+}
+
+std::string TPdfLineForms::CloseForm() {
+  TForm form;
+  const std::string marker = Marker(static_cast<int>(Forms.size()));
+  Deflate(true);
+  form.Stream = std::move(Stream);
+  form.Stream.shrink_to_fit();
+  Stream.clear();
+  Open = false;
+
+  // A baseline JPEG header of one grey pixel: start of image, the comment with the marker, the
+  // frame header. Only the header is ever read; the object is replaced before anything draws it.
+  std::string jpeg = "\xFF\xD8";
+  const std::size_t comment = marker.size() + 2;
+  jpeg += "\xFF\xFE";
+  jpeg += static_cast<char>(comment >> 8);
+  jpeg += static_cast<char>(comment & 0xFF);
+  jpeg += marker;
+  static const char kFrame[] = {'\xFF', '\xC0', 0, 11, 8, 0, 1, 0, 1, 1, 1, 0x11, 0};
+  jpeg.append(kFrame, sizeof kFrame);
+  jpeg += "\xFF\xD9";
+  Forms.push_back(std::move(form));
+  return jpeg;
+}
+
+std::string TPdfLineForms::Attach(std::string& pdf, double pageWidthPoints, double pageHeightPoints) const {
+  if (Forms.empty()) return "";
+  const std::size_t trailerAt = pdf.rfind("trailer");
+  const std::size_t startxrefAt = pdf.rfind("startxref");
+  if (trailerAt == std::string::npos || startxrefAt == std::string::npos || startxrefAt < trailerAt)
+    return "the PDF's trailer was not found";
+  const std::string trailer = pdf.substr(trailerAt, startxrefAt - trailerAt);
+  const std::string size = TrailerValue(trailer, "/Size"), root = TrailerValue(trailer, "/Root"),
+                    info = TrailerValue(trailer, "/Info"), id = TrailerValue(trailer, "/ID");
+  const long previous = std::strtol(pdf.c_str() + startxrefAt + 9, nullptr, 10);
+  if (size.empty() || root.empty() || previous <= 0) return "the PDF's trailer could not be read";
+
+  struct TPlaced {
+    long Object;
+    std::size_t Offset;
+  };
+  // One pass over the document finds every placeholder by its marker.
+  std::vector<TPlaced> placed(Forms.size(), TPlaced{0, 0});
+  const std::string prefix = Marker(-1).substr(0, Marker(-1).rfind(' ') + 1);
+  for (std::size_t at = pdf.find(prefix); at != std::string::npos; at = pdf.find(prefix, at + 1)) {
+    char* end = nullptr;
+    const long index = std::strtol(pdf.c_str() + at + prefix.size(), &end, 10);
+    if (*end != '.' || index < 0 || index >= static_cast<long>(Forms.size())) continue;
+    const long object = EnclosingObject(pdf, at);
+    if (object <= 0) return "a placeholder of the page's lines is not in an object";
+    placed[static_cast<std::size_t>(index)].Object = object;
+  }
+  for (const TPlaced& p : placed)
+    if (p.Object == 0) return "a placeholder of the page's lines is missing";
+
+  std::size_t extra = 256 + 64 * Forms.size();
+  for (const TForm& form : Forms) extra += form.Stream.size();
+  pdf.reserve(pdf.size() + extra);
+  const long width = static_cast<long>(std::ceil(pageWidthPoints * kGrid)),
+             height = static_cast<long>(std::ceil(pageHeightPoints * kGrid));
+  for (std::size_t i = 0; i < Forms.size(); ++i) {
+    placed[i].Offset = pdf.size();
+    pdf += std::to_string(placed[i].Object) + " 0 obj\n<< /Type /XObject /Subtype /Form /BBox [0 0 " +
+           std::to_string(width) + " " + std::to_string(height) +
+           "] /Matrix [0.00390625 0 0 -0.00390625 0 1] /Resources << >> /Length " +
+           std::to_string(Forms[i].Stream.size()) + " /Filter /FlateDecode >>\nstream\n";
+    pdf += Forms[i].Stream;
+    pdf += "\nendstream\nendobj\n";
+  }
+  std::sort(placed.begin(), placed.end(), [](const TPlaced& a, const TPlaced& b) { return a.Object < b.Object; });
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n";
+  for (const TPlaced& p : placed) {
+    char entry[64];
+    std::snprintf(entry, sizeof entry, "%ld 1\n%010zu 00000 n \n", p.Object, p.Offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + size + " /Root " + root;
+  if (!info.empty()) pdf += " /Info " + info;
+  if (!id.empty()) pdf += " /ID " + id;
+  pdf += " /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return "";
+}
+
+}  // namespace qvs
