@@ -1,6 +1,6 @@
 #include "application/RunRecord.h"
 
-#include "datafiles/FileDigest.h"
+#include "crypto/FileDigest.h"
 
 namespace qvs {
 namespace {
@@ -28,14 +28,24 @@ std::vector<TRunDataFile> RunDataFiles(const TQVSContext& ctx) {
   return files;
 }
 
+std::vector<TRunDataFile> RunReferenceFiles(const TQVSContext& ctx) {
+  std::vector<TRunDataFile> files;
+  for (const TSourceFile* s : {&ctx.Results.Temperature.Reference.Source, &ctx.Results.Humidity.Reference.Source}) {
+    if (s->Path.empty()) continue;
+    if (!files.empty() && files[0].Path == s->Path && files[0].SHA256 == s->SHA256) continue;
+    files.push_back({s->Path, s->SHA256, static_cast<long long>(s->Bytes)});
+  }
+  return files;
+}
+
 std::string RunEntryText(const TRunRecord& record) {
   std::string text = "Processing run completed;Project," + DetailValue(record.Project) + ";User," +
                      DetailValue(record.User) + ";Report," + DetailValue(record.ReportFile);
-  for (const TRunDataFile& file : record.DataFiles) {
-    text += ";Data file," + DetailValue(file.Path) + ",";
+  const auto addFile = [&text](const char* label, const TRunDataFile& file) {
+    text += std::string(";") + label + "," + DetailValue(file.Path) + ",";
     if (!file.SHA256.empty()) {
       text += std::to_string(file.Size) + " bytes,SHA-256 " + file.SHA256;
-      continue;
+      return;
     }
     std::string hex, error;
     unsigned long long size = 0;
@@ -43,7 +53,9 @@ std::string RunEntryText(const TRunRecord& record) {
       text += std::to_string(size) + " bytes,SHA-256 " + hex;
     else
       text += "not readable: " + DetailValue(error);
-  }
+  };
+  for (const TRunDataFile& file : record.DataFiles) addFile("Data file", file);
+  for (const TRunDataFile& file : record.ReferenceFiles) addFile("Reference file", file);
   return text;
 }
 

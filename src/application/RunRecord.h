@@ -3,8 +3,9 @@
 // where the report went, so the audit trail can show later that a report came from these files.
 //
 // "Processing run completed;Project,<path>;User,<name>;Report,<path>;Data file,<path>,<n> bytes,
-// SHA-256 <hex>" with one "Data file" part per enabled data file. A ";" inside a value would start a
-// new detail part, so it is written as "%3B".
+// SHA-256 <hex>" with one "Data file" part per enabled data file, then a "Reference file" part
+// the same way per reference file the run read. A ";" inside a value would start a new detail
+// part, so it is written as "%3B".
 
 #include <string>
 #include <vector>
@@ -26,10 +27,13 @@ struct TRunRecord {
   std::string User;        // who ran it
   std::string ReportFile;  // where the report went ("standard output", "none")
   std::vector<TRunDataFile> DataFiles;
+  std::vector<TRunDataFile> ReferenceFiles;
 };
 
 // The data files of a run: every enabled entry of the list, with the hash its reading recorded.
 std::vector<TRunDataFile> RunDataFiles(const TQVSContext& ctx);
+// The reference files the run read (one for a file both references came from), with their hashes.
+std::vector<TRunDataFile> RunReferenceFiles(const TQVSContext& ctx);
 
 // The entry's text. Each data file shows the hash of the bytes the run read; a file without one is
 // hashed as it is on disk now.

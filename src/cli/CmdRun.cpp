@@ -245,7 +245,7 @@ int RunProject(const TRunOptions& o, const TCommandIO& io) {
   if (ctx.Halted) return gInterrupted.load() ? kExitHalted : kExitStopped;
   if (pdf.Written) reportTarget = pdf.Path;
   // The audit trail of the run: who, which project, which files exactly, where the report went.
-  app.AddInfo(RunEntryText({path, app.Platform().UserName(), reportTarget, RunDataFiles(ctx)}));
+  app.AddInfo(RunEntryText({path, app.Platform().UserName(), reportTarget, RunDataFiles(ctx), RunReferenceFiles(ctx)}));
   if (pdf.Asked && !pdf.Written) return kExitReportNotWritten;
   return reportWritten ? kExitOK : kExitReportNotWritten;
 }

@@ -376,6 +376,9 @@ void DoProcessData(TQVSContext& ctx) {
   ctx.Halted = false;
   ctx.Results.ProcessingNotes.clear();
   ctx.Results.AdvisoriesAdded = false;
+  // A quantity whose reference this run does not read names no reference file of an earlier run.
+  ctx.Results.Temperature.Reference.Source = TSourceFile{};
+  ctx.Results.Humidity.Reference.Source = TSourceFile{};
   con.ClearOutput();
   con.WriteOutput("Processing started at " + LocaleDateTimeText(ctx.Now(), ctx.FormatSettings));
   // Values of the project file that could not be read were replaced by their defaults: every run

@@ -19,9 +19,19 @@ namespace qvs {
 
 class TQVSContext;
 
+// A file a run read its samples from: what identifies exactly the bytes it used.
+struct TSourceFile {
+  std::string Path;       // "" when the samples did not come from a file
+  std::uint64_t Bytes = 0;
+  std::string SHA256;     // of the bytes read, lower-case hex; "" when not recorded
+  std::string Integrity;  // the check the file format carries and its result; "" when it has none
+  TDateTime Modified = 0;  // local time, when it was read
+};
+
 // A reference series with its descriptions and its summary window (1-based).
 struct TReferenceRecord {
   TSampleRecord Series;
+  TSourceFile Source;  // the reference file the series was read from
   std::string ReferenceLongText;
   std::string ReferenceShortText;
   std::int32_t First = 0, Last = 0;

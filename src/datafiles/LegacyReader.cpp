@@ -21,7 +21,7 @@
 #include "core/FileAccess.h"
 #include "core/Format.h"
 #include "core/TextForms.h"
-#include "datafiles/FileDigest.h"
+#include "crypto/FileDigest.h"
 #include "datafiles/LoggerText.h"
 #include "datafiles/MemoryImages.h"
 #include "datafiles/Protection.h"

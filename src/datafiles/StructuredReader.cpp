@@ -22,7 +22,7 @@
 #include "core/Format.h"
 #include "core/TextForms.h"
 #include "core/Utf8.h"
-#include "datafiles/FileDigest.h"
+#include "crypto/FileDigest.h"
 #include "datafiles/LoadingFront.h"
 #include "datafiles/Protection.h"
 

@@ -294,6 +294,14 @@ class TASCIIReferenceReader {
     return true;
   }
 
+  // The file read, once it was read to its end.
+  void Describe(TSourceFile& source) const {
+    source.Path = Path;
+    source.Bytes = File.BytesRead();
+    source.SHA256 = File.SHA256();
+    source.Modified = File.Modified();
+  }
+
   void Exception(const std::string& message) {
     Ctx.RecordInternalError("ReadDataFromASCIIReferenceFile", message);
     ReportProcessingError(Ctx, "Exception " + message + " importing file " + Path, kExceptionHelp);
@@ -314,11 +322,14 @@ class TASCIIReferenceReader {
 }  // namespace
 
 bool ReadDataFromASCIIReferenceFile(TQVSContext& ctx, const std::string& path, TSampleRecord& series,
-                                    TDateTime startDate, const TASCIIReferenceOptions& options) {
+                                    TDateTime startDate, const TASCIIReferenceOptions& options, TSourceFile* source) {
   series.Clear();
+  if (source) *source = TSourceFile{};
   TASCIIReferenceReader reader(ctx, path, series, options);
   try {
-    return reader.Read(startDate) && !ctx.Halted;
+    const bool read = reader.Read(startDate) && !ctx.Halted;
+    if (read && source) reader.Describe(*source);
+    return read;
   } catch (const std::exception& e) {
     reader.Exception(e.what());
   } catch (...) {

@@ -40,8 +40,10 @@ bool ScanReading(std::string_view text, std::size_t& pos, double& value, std::st
 
 // Reads an ASCII reference file into the series, the first reading on startDate (a whole day).
 // True when the file was read to its end without error and the run is not halted; every failure
-// goes through ReportProcessingError.
+// goes through ReportProcessingError. `source`, when given, receives the file read (its size,
+// SHA-256 and modification time) when it was read.
 bool ReadDataFromASCIIReferenceFile(TQVSContext& ctx, const std::string& path, TSampleRecord& series,
-                                    TDateTime startDate, const TASCIIReferenceOptions& options);
+                                    TDateTime startDate, const TASCIIReferenceOptions& options,
+                                    TSourceFile* source = nullptr);
 
 }  // namespace qvs

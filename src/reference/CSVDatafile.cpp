@@ -458,6 +458,13 @@ class TCSVReferenceReader {
   }
 
   void Close() { File.Close(); }
+  // The file read, once it was read to its end.
+  void Describe(TSourceFile& source) const {
+    source.Path = Path;
+    source.Bytes = File.BytesRead();
+    source.SHA256 = File.SHA256();
+    source.Modified = File.Modified();
+  }
 
  private:
   void Report(const std::string& message, int help = kCSVFormatHelp) { ReportProcessingError(Ctx, message, help); }
@@ -563,7 +570,8 @@ class TCSVReferenceReader {
 
 bool ReadDataFromCSVReferenceFile(TQVSContext& ctx, const std::string& path, int column,
                                   const std::string& targetChannelID, TSampleRecord& series,
-                                  std::string& matchedChannelID, int& matchedColumn) {
+                                  std::string& matchedChannelID, int& matchedColumn, TSourceFile* source) {
+  if (source) *source = TSourceFile{};
   matchedChannelID.clear();
   matchedColumn = 0;
   series.Clear();
@@ -573,6 +581,7 @@ bool ReadDataFromCSVReferenceFile(TQVSContext& ctx, const std::string& path, int
     TCSVReferenceReader reader(ctx, path, series, matchedChannelID, matchedColumn);
     result = reader.Read(column, targetChannelID);
     reader.Close();
+    if (result && source) reader.Describe(*source);
   } catch (const std::exception& e) {
     ctx.RecordInternalError("ReadDataFromCSVReferenceFile", e.what());
     ReportProcessingError(ctx, "Exception " + std::string(e.what()) + " importing file " + path, kExceptionHelp);

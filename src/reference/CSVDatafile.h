@@ -119,9 +119,10 @@ TFormatSettings CSVConversionSettings(const TQVSContext& ctx);
 // is the time column); -1 chooses by the header most similar to targetChannelID. True when the
 // file was read to its end without error and the run is not halted; every failure goes through
 // ReportProcessingError. The file is read a line at a time; a line longer than
-// kMaximumTextLineBytes is a format error.
+// kMaximumTextLineBytes is a format error. `source`, when given, receives the file read (its size,
+// SHA-256 and modification time) when it was read.
 bool ReadDataFromCSVReferenceFile(TQVSContext& ctx, const std::string& path, int column,
                                   const std::string& targetChannelID, TSampleRecord& series,
-                                  std::string& matchedChannelID, int& matchedColumn);
+                                  std::string& matchedChannelID, int& matchedColumn, TSourceFile* source = nullptr);
 
 }  // namespace qvs

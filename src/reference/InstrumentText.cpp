@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/FileAccess.h"
+#include "crypto/FileDigest.h"
 
 namespace qvs {
 namespace {
@@ -149,6 +150,7 @@ std::string DecodeInstrumentText(std::string bytes, TInstrumentTextEncoding* enc
   return out;
 }
 
+TInstrumentTextReader::TInstrumentTextReader() = default;
 TInstrumentTextReader::~TInstrumentTextReader() { Close(); }
 
 bool TInstrumentTextReader::Open(const std::string& path) {
@@ -175,6 +177,9 @@ bool TInstrumentTextReader::Open(const std::string& path) {
   Searched = 0;
   AtEnd = false;
   Consumed = 0;
+  Hash = std::make_unique<TSHA256>();
+  Digest.clear();
+  ModifiedTime = UniversalToLocal(UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9));
   return true;
 }
 
@@ -194,12 +199,14 @@ bool TInstrumentTextReader::Fill() {
   const std::size_t n = File ? std::fread(buffer, 1, sizeof buffer, File) : 0;
   if (n > 0) {
     Consumed += n;
+    Hash->Update(std::span(reinterpret_cast<const std::uint8_t*>(buffer), n));
     Decoder.Decode(buffer, n, false, Text);
     return true;
   }
   if (File && std::ferror(File)) throw std::runtime_error(std::string("read error: ") + std::strerror(errno));
   Decoder.Decode(nullptr, 0, true, Text);
   AtEnd = true;
+  if (Hash) Digest = Hash->HexDigest();
   return true;
 }
 

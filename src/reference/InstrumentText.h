@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "core/DateTime.h"
 #include "core/TextForms.h"
 #include "core/Utf8.h"
 
@@ -58,10 +60,12 @@ class ETextLineTooLong : public std::runtime_error {
   std::size_t Maximum;
 };
 
+class TSHA256;
+
 // Reads a text file line by line without holding more than the current line and one chunk.
 class TInstrumentTextReader {
  public:
-  TInstrumentTextReader() = default;
+  TInstrumentTextReader();
   ~TInstrumentTextReader();
   TInstrumentTextReader(const TInstrumentTextReader&) = delete;
   TInstrumentTextReader& operator=(const TInstrumentTextReader&) = delete;
@@ -77,6 +81,10 @@ class TInstrumentTextReader {
   // Size of the file in bytes, and the bytes consumed so far.
   std::uint64_t FileSize() const { return Size; }
   std::uint64_t BytesRead() const { return Consumed; }
+  // The SHA-256 of the bytes read (lower-case hex), once the file has been read to its end; "" before.
+  const std::string& SHA256() const { return Digest; }
+  // The file's modification time when it was opened (local time).
+  TDateTime Modified() const { return ModifiedTime; }
 
   std::string ErrorText;
 
@@ -90,6 +98,9 @@ class TInstrumentTextReader {
   std::size_t Searched = 0;  // Text before this holds no line end after Position
   bool AtEnd = false;
   std::uint64_t Size = 0, Consumed = 0;
+  std::unique_ptr<TSHA256> Hash;
+  std::string Digest;
+  TDateTime ModifiedTime = 0;
 };
 
 

@@ -71,6 +71,7 @@ void ReadReference(TQVSContext& ctx, bool temperature, TReferenceSampleLog* log)
   const TFormatSettings& fs = ctx.FormatSettings;
   ref.ReferenceShortText.clear();
   ref.ReferenceLongText.clear();
+  ref.Source = TSourceFile{};
 
   switch (o.Source) {
     case rdsConstant:
@@ -98,7 +99,8 @@ void ReadReference(TQVSContext& ctx, bool temperature, TReferenceSampleLog* log)
       if (!CheckReferenceFile(ctx, "ASCII", name, path)) break;
       Progress(ctx, Format("Reading %s reference data from ASCII file %s", {name, path}));
       const TDateTime startDate = o.UseASCIIDate ? DateOf(FileDateLocal(path)) : DateOf(o.UseThisDate);
-      if (ReadDataFromASCIIReferenceFile(ctx, path, ref.Series, startDate, ASCIIReferenceOptions(ctx, temperature))) {
+      if (ReadDataFromASCIIReferenceFile(ctx, path, ref.Series, startDate, ASCIIReferenceOptions(ctx, temperature),
+                                         &ref.Source)) {
         ref.ReferenceShortText = "ASCII";
         ref.ReferenceLongText = "ASCII file " + ExtractFileName(path);
       }
@@ -118,7 +120,7 @@ void ReadReference(TQVSContext& ctx, bool temperature, TReferenceSampleLog* log)
 
     case rdsLogger: {
       std::string serial;
-      ReadReferenceFromLoggerFile(ctx, name, temperature, o.LoggerFile, ref.Series, serial);
+      ReadReferenceFromLoggerFile(ctx, name, temperature, o.LoggerFile, ref.Series, serial, &ref.Source);
       ref.ReferenceShortText = serial;
       ref.ReferenceLongText = "Logger " + serial;
       break;
@@ -133,7 +135,7 @@ void ReadReference(TQVSContext& ctx, bool temperature, TReferenceSampleLog* log)
       const int column = o.CSVUseChannelNumber ? o.CSVChannelNumber : -1;
       const std::string target = o.CSVUseChannelNumber ? std::string() : Trim(o.CSVChannelID);
       if (ReadDataFromCSVReferenceFile(ctx, path, column, target, ref.Series, ref.MatchedCSVChannelID,
-                                       ref.MatchedCSVColumn)) {
+                                       ref.MatchedCSVColumn, &ref.Source)) {
         const std::string file = ExtractFileName(path);
         if (!ref.MatchedCSVChannelID.empty()) {
           ref.ReferenceShortText = Format("ID \"%s\"", {ref.MatchedCSVChannelID});
@@ -292,8 +294,9 @@ bool ReadReferenceFromLog(TQVSContext& ctx, TReferenceSampleLog* log, TDateTime 
 }
 
 bool ReadReferenceFromLoggerFile(TQVSContext& ctx, const std::string& name, bool isTemperature, const std::string& path,
-                                 TSampleRecord& series, std::string& serial) {
+                                 TSampleRecord& series, std::string& serial, TSourceFile* source) {
   serial.clear();
+  if (source) *source = TSourceFile{};
   Progress(ctx, Format("Reading %s reference data from KV file %s", {name, path}));
   const std::optional<std::string> problem = ReferenceFileProblem(path);
   if (!problem || !problem->empty()) {
@@ -334,6 +337,13 @@ bool ReadReferenceFromLoggerFile(TQVSContext& ctx, const std::string& name, bool
     return false;
   }
   series.Values = samples.Values;
+  if (source) {
+    source->Path = path;
+    source->Bytes = data.SourceSHA256.empty() ? 0 : data.SourceBytes;
+    source->SHA256 = data.SourceSHA256;
+    source->Integrity = data.IntegrityText;
+    source->Modified = FileDateLocal(path);
+  }
   return true;
 }
 

@@ -45,9 +45,10 @@ bool ReadReferenceFromLog(TQVSContext& ctx, TReferenceSampleLog* log, TDateTime 
                           TSampleRecord& series);
 
 // The samples of one quantity of another logger's data file, loaded through ctx.Services; serial
-// is the logger's serial number text (empty when the file cannot be read).
+// is the logger's serial number text (empty when the file cannot be read). `source`, when given,
+// receives the file read (size, SHA-256, the reader's integrity result, modification time).
 bool ReadReferenceFromLoggerFile(TQVSContext& ctx, const std::string& name, bool isTemperature, const std::string& path,
-                                 TSampleRecord& series, std::string& serial);
+                                 TSampleRecord& series, std::string& serial, TSourceFile* source = nullptr);
 
 // The temperature reference correction A + B x + C x^2 + D x^3 with TRef_A .. TRef_D.
 double TemperatureReferenceCorrection(const TProgramSettings& settings, double x);

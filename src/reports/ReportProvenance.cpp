@@ -84,6 +84,23 @@ std::vector<TDataFileRow> DataFileRows(const TQVSContext& ctx) {
     r.SHA256 = d.SourceSHA256.empty() ? "not recorded" : d.SourceSHA256;
     rows.push_back(std::move(r));
   }
+  // The reference files the run read: one row for a file both references came from.
+  const TSourceFile& t = ctx.Results.Temperature.Reference.Source;
+  const TSourceFile& h = ctx.Results.Humidity.Reference.Source;
+  const bool same = !t.Path.empty() && t.Path == h.Path && t.SHA256 == h.SHA256;
+  for (const auto& [source, status] :
+       {std::pair{&t, same ? "Temperature and humidity reference" : "Temperature reference"},
+        std::pair{&h, "Humidity reference"}}) {
+    if (source->Path.empty() || (source == &h && same)) continue;
+    TDataFileRow r;
+    r.Name = ExtractFileName(source->Path);
+    r.Size = std::to_string(source->Bytes);
+    r.Modified = source->Modified >= 1.0 ? LongDateTimeText(source->Modified, ctx.FormatSettings) : "Unknown";
+    r.Status = status;
+    r.Integrity = source->Integrity.empty() ? "None in the file" : source->Integrity;
+    r.SHA256 = source->SHA256.empty() ? "not recorded" : source->SHA256;
+    rows.push_back(std::move(r));
+  }
   return rows;
 }
 

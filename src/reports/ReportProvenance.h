@@ -1,7 +1,8 @@
 #pragma once
 // The summary report's account of what it was computed from, printed after the rest of the body:
-// the "Data Files" section (one row per enabled data file with its name, size, modification time,
-// file status, the reader's integrity check and the SHA-256 of the bytes the run read) and the
+// the "Data Files" section (one row per enabled data file and per reference file read, with its
+// name, size, modification time, file status, the reader's integrity check and the SHA-256 of the
+// bytes the run read) and the
 // "Run Details" section (program version and build, the time zone the report's times are shown in,
 // and the options that took their defaults because the project held no readable value). Each
 // section has its project option (SummaryReportDataFiles, SummaryReportRunDetails).
@@ -27,7 +28,8 @@ struct TDataFileRow {
   std::string SHA256;     // 64 hex digits, or "not recorded"
 };
 
-// The rows of the enabled data files, in list order.
+// The rows of the enabled data files, in list order, then of the reference files the run read
+// (status "Temperature reference", "Humidity reference", or both in one row for one file).
 std::vector<TDataFileRow> DataFileRows(const TQVSContext& ctx);
 
 // One label/value line of the run details.

@@ -430,6 +430,18 @@ TEST(RunRecord, UsesTheHashesRecordedWhenTheRunReadTheFiles) {
   const std::string text = RunEntryText({"/p/x.qvs", "operator", "none", RunDataFiles(ctx)});
   EXPECT_EQ(text, "Processing run completed;Project,/p/x.qvs;User,operator;Report,none;Data file," + read +
                       ",3 bytes,SHA-256 " + kept);
+
+  // The reference files follow: one part for a file both references came from, else one each.
+  const std::string r = std::string(64, 'e'), s = std::string(64, 'f');
+  ctx.Results.Temperature.Reference.Source = {"/refs/probes.csv", 10, r, "", 0};
+  ctx.Results.Humidity.Reference.Source = {"/refs/probes.csv", 10, r, "", 0};
+  EXPECT_EQ(RunEntryText({"/p/x.qvs", "operator", "none", {}, RunReferenceFiles(ctx)}),
+            "Processing run completed;Project,/p/x.qvs;User,operator;Report,none;Reference file,/refs/probes.csv,"
+            "10 bytes,SHA-256 " + r);
+  ctx.Results.Humidity.Reference.Source = {"/refs/rh.kv", 20, s, "CRC Passed", 0};
+  EXPECT_EQ(RunReferenceFiles(ctx).size(), 2u);
+  EXPECT_EQ(RunReferenceFiles(ctx)[1].Path, "/refs/rh.kv");
+  EXPECT_EQ(RunReferenceFiles(ctx)[1].SHA256, s);
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ TEST_F(PdfReport, ThePdfHoldsTheSectionsAndEveryTableLineOfTheTextReport) {
   EXPECT_GT(tableLines, 30);
 }
 
-// The report names every enabled data file with the SHA-256 of the bytes the run read (on one line,
-// or in halves on two), the same hash the system's own tool gives the file.
+// The report names every enabled data file and the reference file with the SHA-256 of the bytes the
+// run read (on one line, or in halves on two), the same hash the system's own tool gives the file.
 TEST_F(PdfReport, TheReportNamesEachDataFileByItsSHA256) {
   const std::string pdf = Dir.File("hashes.pdf");
   const TCliResult r = Cli({"run", "--no-report", "--pdf", pdf, Project});
@@ -163,6 +163,16 @@ TEST_F(PdfReport, TheReportNamesEachDataFileByItsSHA256) {
     EXPECT_TRUE(whole || halves) << ctx.DataFileList.Path(i) << " " << hash;
   }
   EXPECT_GT(enabled, 0);
+  // The demo's reference instrument file, which both references come from, is named the same way.
+  ASSERT_EQ(ctx.Options.TemperatureReference.Source, rdsCSV);
+  const std::string reference = ctx.Options.TemperatureReference.CSVFile;
+  const std::string hash = qvs::test::Sha256sum(reference);
+  EXPECT_NE(text.second.find(std::filesystem::path(reference).filename().string()), std::string::npos);
+  EXPECT_NE(text.second.find("Temperature and humidity reference"), std::string::npos);
+  EXPECT_TRUE(text.second.find(hash) != std::string::npos ||
+              (text.second.find(hash.substr(0, 32)) != std::string::npos &&
+               text.second.find(hash.substr(32)) != std::string::npos))
+      << reference << " " << hash;
 }
 
 // Without --pdf the file goes to the workstation's report folder under the name picture, the

@@ -12,6 +12,7 @@
 
 #include "FakeServices.h"
 #include "ReferenceTestSupport.h"
+#include "Sha256sum.h"
 #include "core/DataFileList.h"
 #include "core/DateTime.h"
 #include "core/Format.h"
@@ -409,6 +410,60 @@ TEST_F(ReferenceSources, AMissingOrFailedCSVFileLeavesTheDescriptionsEmpty) {
   ReadHumidityReference(Ctx);
   EXPECT_EQ(OnlyError(), "Format error in sample value");
   ExpectDescriptions(HRef(), "", "");
+}
+
+TEST_F(ReferenceSources, EachReferenceFileReadIsNamedWithItsSizeAndSHA256) {
+  // An ASCII file of several read chunks for temperature, a CSV file for humidity.
+  const std::string ascii = Folder.File("ref.txt"), csv = Folder.File("probes.csv");
+  WriteSimulatedASCIIFile(ascii, TASCIIInstrument{}, ConstantReading(19.5), EncodeDateTime(2024, 5, 12, 8, 0, 0),
+                          kOneMinute, 12000);
+  WriteSimulatedCSVFile(csv, TCSVInstrument{}, {{"Probe 1", ConstantReading(40)}}, Noon, kOneMinute, 10);
+  ASSERT_GT(std::filesystem::file_size(ascii), 3u << 16);
+  T().Source = rdsASCII;
+  T().ASCIIFile = ascii;
+  H().Source = rdsCSV;
+  H().CSVFile = csv;
+  H().CSVUseChannelNumber = true;
+  H().CSVChannelNumber = 1;
+  ReadTemperatureReference(Ctx);
+  ReadHumidityReference(Ctx);
+  ASSERT_TRUE(Errors().empty()) << OutputText();
+  for (const auto& [source, path] : {std::pair{&TRef().Source, ascii}, std::pair{&HRef().Source, csv}}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(source->Path, path);
+    EXPECT_EQ(source->Bytes, std::filesystem::file_size(path));
+    EXPECT_EQ(source->SHA256, test::Sha256sum(path));
+    EXPECT_EQ(source->Integrity, "");  // text files carry no check
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_NEAR(source->Modified, UniversalToLocal(UnixToDateTime(static_cast<double>(st.st_mtime))), kOneSecond);
+  }
+
+  // A logger file gives what its reader recorded, its integrity check among it.
+  const std::string kv = Folder.Write("ref.kv", "stand-in");
+  TLoggerData logger = test::MakeLogger(123, Noon, 30, {20.5, 20.75, 21.0}, {45, 46, 47});
+  logger.SourceSHA256 = std::string(64, 'a');
+  logger.SourceBytes = 8;
+  logger.IntegrityText = "CRC Passed";
+  Services.Files[kv] = logger;
+  T().Source = rdsLogger;
+  T().LoggerFile = kv;
+  ReadTemperatureReference(Ctx);
+  EXPECT_EQ(TRef().Source.Path, kv);
+  EXPECT_EQ(TRef().Source.SHA256, std::string(64, 'a'));
+  EXPECT_EQ(TRef().Source.Bytes, 8u);
+  EXPECT_EQ(TRef().Source.Integrity, "CRC Passed");
+
+  // Another kind of source, or a file that fails to read, names no file.
+  T().Source = rdsConstant;
+  SetExtents(Ctx.Results.Temperature, Noon, Noon + 10 * kOneMinute, kOneMinute);
+  ReadTemperatureReference(Ctx);
+  EXPECT_EQ(TRef().Source.Path, "");
+  H().CSVFile = Folder.Write("bad.csv", "Time,A\n12/05/24 09:00:00,x\n");
+  ReadHumidityReference(Ctx);
+  EXPECT_EQ(OnlyError(), "Format error in sample value");
+  EXPECT_EQ(HRef().Source.Path, "");
+  EXPECT_EQ(HRef().Source.SHA256, "");
 }
 
 TEST_F(ReferenceSources, SummariesNameTheConfiguredSource) {

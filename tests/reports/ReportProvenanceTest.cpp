@@ -128,6 +128,40 @@ TEST_F(ReportProvenance, OneRowPerEnabledFileWithItsHashBelow) {
   EXPECT_NEAR(page->FindText("d.kvx")->Y1, hash->Y1 + 4 + 1, 1e-9);  // a quarter line between files
 }
 
+TEST_F(ReportProvenance, TheReferenceFilesReadFollowTheDataFiles) {
+  AddFile("/data/a.kv", kHashA, 1234, "CRC Passed");
+  const TDateTime modified = EncodeDateTime(2024, 3, 16, 8, 15, 0);
+  TSourceFile csv{"/refs/probes.csv", 4321, std::string(64, 'c'), "", modified};
+  TSourceFile kv{"/refs/ref.kv", 77, "", "CRC Passed", modified};
+  struct TCase {
+    const char* What;
+    TSourceFile Temperature, Humidity;
+    std::vector<std::vector<std::string>> Rows;  // name, size, status, integrity, hash
+  };
+  const TCase cases[] = {
+      {"none", {}, {}, {}},
+      {"one file for both", csv, csv,
+       {{"probes.csv", "4321", "Temperature and humidity reference", "None in the file", std::string(64, 'c')}}},
+      {"two files", csv, kv,
+       {{"probes.csv", "4321", "Temperature reference", "None in the file", std::string(64, 'c')},
+        {"ref.kv", "77", "Humidity reference", "CRC Passed", "not recorded"}}},
+      {"humidity only", {}, kv, {{"ref.kv", "77", "Humidity reference", "CRC Passed", "not recorded"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Ctx.Results.Temperature.Reference.Source = c.Temperature;
+    Ctx.Results.Humidity.Reference.Source = c.Humidity;
+    const std::vector<TDataFileRow> rows = DataFileRows(Ctx);
+    ASSERT_EQ(rows.size(), 1 + c.Rows.size());
+    EXPECT_EQ(rows[0].Name, "a.kv");
+    for (std::size_t i = 0; i < c.Rows.size(); ++i) {
+      const TDataFileRow& r = rows[i + 1];
+      EXPECT_EQ((std::vector<std::string>{r.Name, r.Size, r.Status, r.Integrity, r.SHA256}), c.Rows[i]);
+      EXPECT_EQ(r.Modified, "Sat 16 Mar 2024 08:15:00");
+    }
+  }
+}
+
 // On a narrow page in a large font nothing runs past the section: long texts wrap in their
 // columns, and a hash too wide for its line is split into halves.
 TEST_F(ReportProvenance, NarrowPagesWrapCellsAndSplitTheHash) {

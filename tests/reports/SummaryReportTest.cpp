@@ -469,7 +469,9 @@ TEST_F(SummaryBody, GraphDebugNamesTheFontSizesAndThePenTestDrawsEveryWidthColou
     EXPECT_EQ(lines[i].Pen.Colour, colours[i / 5]);
     EXPECT_EQ(lines[i].Pen.Style, styles[i % 5]);
     EXPECT_EQ(lines[i].Pen.Width, 0);  // 0.001 mm: the thinnest line
-    if (i % 5) EXPECT_NEAR(lines[i].Y1 - lines[i - 1].Y1, 4.5 / 5, 1e-9);
+    if (i % 5) {
+      EXPECT_NEAR(lines[i].Y1 - lines[i - 1].Y1, 4.5 / 5, 1e-9);
+    }
   }
   EXPECT_EQ(lines.back().Pen.Width, TReportPage::PenWidthOf(0.5));
   const TPageOp& first = Find("0.00");

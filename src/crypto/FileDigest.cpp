@@ -1,4 +1,4 @@
-#include "datafiles/FileDigest.h"
+#include "crypto/FileDigest.h"
 
 #include <openssl/evp.h>
 #include <unistd.h>
