@@ -12,14 +12,45 @@ namespace qvs {
 
 namespace {
 
-// Deflate level of the forms: level 1 takes a fifth of the default level's time on trace paths and
-// makes them about a tenth larger.
-constexpr int kDeflateLevel = 1;
+// Deflate level of the forms. With the rows below, level 4 keeps a traces page of 200 noisy
+// loggers under 2 MB at a fifth of the time of zlib's default level.
+constexpr int kDeflateLevel = 4;
 
-void AppendInt(std::string& out, std::int64_t v) {
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+// A point is a row of its own: "xxxxx yyyyy l" and a line end, the numbers with leading zeros,
+// so each digit keeps its column. The stream is deflated after PNG's "Up" predictor (each byte
+// less the byte above it), which the PDF reader undoes: neighbouring points differ in their last
+// digits only, and the rows become mostly zeros, which deflate packs far better than the digits.
+constexpr std::size_t kRow = TPdfLineForms::kRowBytes;
+constexpr std::int32_t kPadded = 99999;  // the largest number written in its five columns
+
+// Pads the line ending at the end of `out` (started at `start`) with blanks before its line end
+// to a whole number of rows.
+void PadLine(std::string& out, std::size_t start) {
+  const std::size_t length = out.size() - start;
+  const std::size_t padded = (length + kRow - 1) / kRow * kRow;
+  if (padded == length) return;
+  out.insert(out.size() - 1, padded - length, ' ');
+}
+
+void AppendPoint(std::string& out, std::int32_t x, std::int32_t y, char op) {
+  const std::size_t start = out.size();
+  if (x >= 0 && x <= kPadded && y >= 0 && y <= kPadded) {
+    char row[kRow] = {'0', '0', '0', '0', '0', ' ', '0', '0', '0', '0', '0', ' ', op, '\n'};
+    for (int i = 4; x > 0; --i, x /= 10) row[i] = static_cast<char>('0' + x % 10);
+    for (int i = 10; y > 0; --i, y /= 10) row[i] = static_cast<char>('0' + y % 10);
+    out.append(row, kRow);
+    return;
+  }
+  // Off the page: as it comes, padded to whole rows.
+  char text[32];
+  char* end = std::to_chars(text, text + 12, x).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, end + 12, y).ptr;
+  *end++ = ' ';
+  *end++ = op;
+  *end++ = '\n';
   out.append(text, end);
+  PadLine(out, start);
 }
 
 // A non-negative number with up to `decimals` decimals, trailing zeros left out (PDF numbers have
@@ -81,8 +112,17 @@ TPdfLineForms::~TPdfLineForms() {
 }
 
 void TPdfLineForms::Deflate(bool finish) {
-  Zip->next_in = reinterpret_cast<Bytef*>(Content.data());
-  Zip->avail_in = static_cast<uInt>(Content.size());
+  // Content is whole rows; each goes out as the predictor's tag (2: "Up") and its differences.
+  Predicted.resize(Content.size() / kRow * (kRow + 1));
+  const auto* in = reinterpret_cast<const std::uint8_t*>(Content.data());
+  auto* out = reinterpret_cast<std::uint8_t*>(Predicted.data());
+  for (std::size_t r = 0; r < Content.size(); r += kRow) {
+    *out++ = 2;
+    for (std::size_t j = 0; j < kRow; ++j) *out++ = static_cast<std::uint8_t>(in[r + j] - Above[j]);
+    std::copy(in + r, in + r + kRow, Above.begin());
+  }
+  Zip->next_in = reinterpret_cast<Bytef*>(Predicted.data());
+  Zip->avail_in = static_cast<uInt>(Predicted.size());
   for (;;) {
     const std::size_t had = Stream.size();
     const std::size_t room = deflateBound(Zip, Zip->avail_in) + 64;
@@ -121,8 +161,11 @@ void TPdfLineForms::BeginRun(TColour colour, double widthPoints, const std::vect
     }
     Open = true;
     Stream.clear();
+    Above.fill(0);
     Content = "0 J 1 j 10 M\n";
+    PadLine(Content, 0);
   }
+  const std::size_t start = Content.size();
   for (const unsigned c : {RedOf(colour), GreenOf(colour), BlueOf(colour)}) {
     AppendNumber(Content, c / 255.0, 4);
     Content += ' ';
@@ -135,25 +178,20 @@ void TPdfLineForms::BeginRun(TColour colour, double widthPoints, const std::vect
     AppendNumber(Content, dashPoints[i] * kGrid, 3);
   }
   Content += "] 0 d\n";
+  PadLine(Content, start);
 }
 
-void TPdfLineForms::MoveTo(std::int32_t x, std::int32_t y) {
-  AppendInt(Content, x);
-  Content += ' ';
-  AppendInt(Content, y);
-  Content += " m\n";
-}
+void TPdfLineForms::MoveTo(std::int32_t x, std::int32_t y) { AppendPoint(Content, x, y, 'm'); }
 
 void TPdfLineForms::LineTo(std::int32_t x, std::int32_t y) {
-  AppendInt(Content, x);
-  Content += ' ';
-  AppendInt(Content, y);
-  Content += " l\n";
+  AppendPoint(Content, x, y, 'l');
   if (Content.size() >= kPiece) Deflate(false);
 }
 
 void TPdfLineForms::EndRun() {
+  const std::size_t start = Content.size();
   Content += "S\n";
+  PadLine(Content, start);
   if (Content.size() >= kPiece) Deflate(false);
 }
 
@@ -221,7 +259,8 @@ std::string TPdfLineForms::Attach(std::string& pdf, double pageWidthPoints, doub
     pdf += std::to_string(placed[i].Object) + " 0 obj\n<< /Type /XObject /Subtype /Form /BBox [0 0 " +
            std::to_string(width) + " " + std::to_string(height) +
            "] /Matrix [0.00390625 0 0 -0.00390625 0 1] /Resources << >> /Length " +
-           std::to_string(Forms[i].Stream.size()) + " /Filter /FlateDecode >>\nstream\n";
+           std::to_string(Forms[i].Stream.size()) + " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " +
+           std::to_string(kRow) + " >> >>\nstream\n";
     pdf += Forms[i].Stream;
     pdf += "\nendstream\nendobj\n";
   }

@@ -3,9 +3,10 @@
 //
 // A traces graph holds hundreds of thousands of line segments. Cairo prints every coordinate with
 // its general number formatter and deflates the page at zlib's default level: about two microseconds
-// a segment, a second for such a page. Runs of lines longer than a threshold are collected here
-// instead, as whole numbers on the page's grid of 1/16 point, and deflated at a fast level into form
-// XObjects. Cairo draws, at the place in the page's content where the lines belong, a small
+// a segment, a second for such a page, and the page holds several megabytes. Runs of lines longer
+// than a threshold are collected here instead, as whole numbers on the page's grid of 1/16 point in
+// rows of fixed width, deflated after PNG's "Up" predictor (which PDF readers undo) into form
+// XObjects: a fifth of the size of the same numbers deflated as text. Cairo draws, at the place in the page's content where the lines belong, a small
 // placeholder image whose data carries a marker; when cairo has finished the document, an
 // incremental update (an appended revision, as PDF editors write) redefines each placeholder's
 // object as the form that holds the lines. Nothing cairo wrote is changed.
@@ -14,6 +15,7 @@
 // matrix [1/256 0 0 −1/256 0 1] maps that square's image space so that form coordinates are
 // sixteenths of a point from the page's top-left corner, y downwards, as cairo's own are.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ class TPdfLineForms {
   static constexpr double kPlaceholderPoints = 16;
   // Coordinates are in units of 1/kGrid point.
   static constexpr int kGrid = 16;
+  // The bytes of a row of the content, the unit of its predictor.
+  static constexpr std::size_t kRowBytes = 14;
 
   TPdfLineForms();
   ~TPdfLineForms();
@@ -62,7 +66,9 @@ class TPdfLineForms {
 
   std::string Nonce;
   bool Open = false;
-  std::string Content;  // not yet deflated
+  std::string Content;  // not yet deflated: whole rows
+  std::string Predicted;
+  std::array<std::uint8_t, kRowBytes> Above{};  // the last row deflated
   std::string Stream;   // the open form's deflated content
   ::z_stream_s* Zip = nullptr;
   std::vector<TForm> Forms;

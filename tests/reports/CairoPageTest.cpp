@@ -140,15 +140,22 @@ std::vector<std::pair<double, double>> PathEnds(const std::string& pdf, const st
 
 TEST(CairoPage, LineEndsLieOnASixteenthOfAPointNearestToThem) {
   // A short run goes through cairo, which writes points; a long one through the program's own line
-  // writer, which writes sixteenths of a point. Both from the page's top-left corner.
-  for (const std::size_t points : {40, 600}) {
-    SCOPED_TRACE(points);
+  // writer, which writes sixteenths of a point. Both from the page's top-left corner. The last run
+  // starts left of the page and ends far beyond its right edge: numbers that do not fit the
+  // writer's five-digit columns.
+  struct TCase {
+    std::size_t Points;
+    double Left, Step;
+  };
+  for (const TCase& c : {TCase{40, 20, 0.0537}, TCase{600, 20, 0.0537}, TCase{300, -50, 10.37}}) {
+    SCOPED_TRACE(c.Points);
+    const std::size_t points = c.Points;
     test::TTempFolder folder;
     const std::string path = folder.File("lines.pdf"), plain = folder.File("plain.pdf");
     auto page = TCairoPage::Pdf(path, {210, 297}, Fonts(), Info());
     page->SetPen(0x800000, TPenStyle::Solid, 12);
     std::vector<std::pair<double, double>> mm;
-    for (std::size_t i = 0; i < points; ++i) mm.emplace_back(20 + i * 0.0537, 100 + 30 * std::sin(i * 0.7));
+    for (std::size_t i = 0; i < points; ++i) mm.emplace_back(c.Left + i * c.Step, 100 + 30 * std::sin(i * 0.7));
     page->MoveTo(mm[0].first, mm[0].second);
     for (std::size_t i = 1; i < mm.size(); ++i) page->LineTo(mm[i].first, mm[i].second);
     ASSERT_EQ(page->EndDocument(), "");
