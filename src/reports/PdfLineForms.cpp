@@ -12,8 +12,8 @@ namespace qvs {
 
 namespace {
 
-// Deflate level of the forms. With the rows below, level 4 keeps a traces page of 200 noisy
-// loggers under 2 MB at a fifth of the time of zlib's default level.
+// Deflate level of the forms. With the rows below, level 4 keeps the traces of 200 noisy loggers on
+// one page under 2 MB (1.84 MB) in about half the time of zlib's default level 6 (1.63 MB).
 constexpr int kDeflateLevel = 4;
 
 // A point is a row of its own: "xxxxx yyyyy l" and a line end, the numbers with leading zeros,

@@ -6,10 +6,11 @@
 // a segment, a second for such a page, and the page holds several megabytes. Runs of lines longer
 // than a threshold are collected here instead, as whole numbers on the page's grid of 1/16 point in
 // rows of fixed width, deflated after PNG's "Up" predictor (which PDF readers undo) into form
-// XObjects: a fifth of the size of the same numbers deflated as text. Cairo draws, at the place in the page's content where the lines belong, a small
-// placeholder image whose data carries a marker; when cairo has finished the document, an
-// incremental update (an appended revision, as PDF editors write) redefines each placeholder's
-// object as the form that holds the lines. Nothing cairo wrote is changed.
+// XObjects: two thirds of the size of the same numbers deflated as text at the same level. Cairo
+// draws, at the place in the page's content where the lines belong, a small placeholder image whose
+// data carries a marker; when cairo has finished the document, an incremental update (an appended
+// revision, as PDF editors write) redefines each placeholder's object as the form that holds the
+// lines. Nothing cairo wrote is changed.
 //
 // Form space: the placeholder covers 16 × 16 points at the page's top-left corner, and the form's
 // matrix [1/256 0 0 −1/256 0 1] maps that square's image space so that form coordinates are
