@@ -27,7 +27,8 @@ namespace {
 
 const char* const kText = R"(Reads a logger data file the way a processing run does and prints what it holds: identity,
 configuration, times, recalibration, each channel with its limits, calibration points and samples,
-markers, comments, the integrity verdict and the memory image listing.
+markers, comments, the integrity verdict and the memory image listing. The file's size and the
+SHA-256 of its bytes come first, as a summary report's "Data Files" section names the file.
 
 For a structured file (.kvx) it also shows the encoding (XML, JSON or formatted JSON), the formats
 its header names (digest, compression and encryption), the digest stored in the file beside the one
@@ -136,6 +137,11 @@ void Print(std::ostream& out, const TKV6LoggerDataSet& ds) {
                              CompressionFormatText(ds.CompressionFormat) + ", encryption " +
                              EncryptionFormatText(ds.EncryptionFormat), 0);
   p.Line("Integrity", DigestStatusText(ds.DigestStatus), 0);
+  // The bytes read, as a report's "Data Files" section and the event log name them.
+  if (!ds.FileSHA256.empty()) {
+    p.Line("File size", std::to_string(ds.FileBytesHashed) + " bytes", 0);
+    p.Line("SHA-256", ds.FileSHA256, 0);
+  }
 
   p.Heading("Identity");
   p.Line("Serial number", ds.FormattedSerialNumber + " (" + std::to_string(ds.SerialNumber) + ")");
@@ -245,7 +251,9 @@ int RunInspect(const std::string& file, std::ostream& out, std::ostream& err) {
   TKV6LoggerDataSet ds;
   TKV6ResultCode result = rcUnknownError;
   std::string message;
-  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal(), TDataFileReadOptions{});
+  TDataFileReadOptions options;
+  options.HashFile = true;
+  DataFileFormatFor(file).Read(file, ds, result, message, NowUniversal(), options);
   if (result != rcOK) {
     err << "qvs-cli inspect: " << ShownText(file, SIZE_MAX) << ": error " << int{result} << " (" << ResultCodeText(result)
         << "): " << message << "\n";

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "FileSizeLimit.h"
+#include "Sha256sum.h"
 #include "TempFolder.h"
 #include "Watchdog.h"
 #include "Workstation.h"
@@ -118,6 +119,19 @@ TEST_F(FilesAndTexts, InspectNamesBothExpiryDates) {
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
   EXPECT_NE(r.Out.find("  Expires (logger display): 2027-04-01 00:00:00\n"), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("  Expires (validation):    2027-03-02 00:00:00\n"), std::string::npos) << r.Out;
+}
+
+// inspect names each file by its size and SHA-256, as the report's "Data Files" section does.
+TEST_F(FilesAndTexts, InspectNamesTheFileBySizeAndSHA256) {
+  for (const char* name : {"demo/loggers/centre.kv", "demo/loggers/top-front-right.kvx"}) {
+    const std::string path = Dir.File(name);
+    const TCliResult r = Cli({"inspect", path});
+    ASSERT_EQ(r.Status, kExitOK) << r.Err;
+    EXPECT_NE(r.Out.find("File size:                 " + std::to_string(std::filesystem::file_size(path)) + " bytes\n"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("SHA-256:                   " + test::Sha256sum(path) + "\n"), std::string::npos) << r.Out;
+  }
 }
 
 TEST_F(FilesAndTexts, InspectSaysWhatAPathIsWhenItIsNoFile) {
