@@ -28,7 +28,7 @@ namespace {
 const char* const kText = R"(Reads a logger data file the way a processing run does and prints what it holds: identity,
 configuration, times, recalibration, each channel with its limits, calibration points and samples,
 markers, comments, the integrity verdict and the memory image listing. The file's size and the
-SHA-256 of its bytes come first, as a summary report's "Data Files" section names the file.
+SHA-256 of its bytes are shown at the top, as a summary report's "Data Files" section names the file.
 
 For a structured file (.kvx) it also shows the encoding (XML, JSON or formatted JSON), the formats
 its header names (digest, compression and encryption), the digest stored in the file beside the one
