@@ -70,7 +70,9 @@ void PrintLine(std::ostream& out, int number, const std::string& line, const TLo
     const std::size_t comma = part.find(',');
     std::string shown = part;
     if (comma != std::string::npos) {
-      shown = part.substr(0, comma) + ": ";
+      // A label that ends in its own colon ("File:") gets no second one.
+      const std::string label = part.substr(0, comma);
+      shown = label + (label.ends_with(':') ? " " : ": ");
       // Values are separated by ","; a value may itself read "1 hour, 5 minutes".
       const std::string values = part.substr(comma + 1);
       for (std::size_t i = 0; i < values.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "cli/CliValues.h"
 #include "cli/Commands.h"
+#include "cli/Workstation.h"
 #include "core/FileStatus.h"
 #include "core/StreamConsole.h"
 #include "core/TextForms.h"
@@ -47,11 +48,6 @@ void Load(TSession& s, const std::string& file) {
   if (!LoadProject(s.Ctx, s.State, s.Path))
     throw std::runtime_error("cannot load project " + s.Path + ": " + s.State.LastError);
 }
-
-// Changing a project needs the Supervisor access level in the desktop program (New, Save, Add,
-// Remove). Every command that changes a project passes here; until the workstation's access
-// control is attached to qvs-cli nothing is refused.
-void CheckMayChangeProject(TSession&) {}
 
 void Save(TSession& s) {
   s.State.Modified = true;  // so that the save records the edit date
@@ -555,7 +551,6 @@ int New(TProjectOptionsCli& o, TCommandIO& io) {
   if (ExtractFileExt(path).empty()) path += kProjectExtension;
   std::error_code ec;
   if (fs::exists(path, ec)) throw EUsage(path + " exists; change it with 'qvs-cli project set' or give another name");
-  CheckMayChangeProject(s);
   ApplyNewProjectValues(s.Ctx.Options, s.Ctx.DataFileList, s.Ctx.Now());
   std::vector<std::string> files;
   if (!o.FromFolder.empty()) files = FilesToAdd({o.FromFolder}, o.Recursive);
@@ -563,6 +558,9 @@ int New(TProjectOptionsCli& o, TCommandIO& io) {
   AddFiles(s, files);
   s.Console.FileToSave = path;
   s.State.ProjectFolder = ExtractFilePath(path);
+  // The workstation's event log records the project's creation, as the desktop program's does.
+  TWorkstation workstation(s.Console, io, TWorkstationOptions{});
+  s.State.EventSink = workstation.App().EventLog();
   if (SaveProjectAs(s.Ctx, s.State, NewProjectFileName(s.State)) != mrYes) return kExitFailed;
   s.Path = path;
   Report(io, s, "Created the project with " + DataFiles(static_cast<std::size_t>(s.Ctx.DataFileList.Count())));
@@ -605,7 +603,6 @@ int Set(TProjectOptionsCli& o, TCommandIO& io) {
   if (o.Words.empty()) throw EUsage("give one KEY=VALUE or more");
   TSession s(io.Out, io.Err);
   Load(s, o.File);
-  CheckMayChangeProject(s);
   Assign(s, o.Words);
   Save(s);
   Report(io, s, "Set " + std::to_string(o.Words.size()) + (o.Words.size() == 1 ? " value" : " values"));
@@ -615,7 +612,6 @@ int Set(TProjectOptionsCli& o, TCommandIO& io) {
 int Add(TProjectOptionsCli& o, TCommandIO& io) {
   TSession s(io.Out, io.Err);
   Load(s, o.File);
-  CheckMayChangeProject(s);
   const int added = AddFiles(s, FilesToAdd(o.Words, o.Recursive));
   if (added > 0) Save(s);
   Report(io, s,
@@ -627,7 +623,6 @@ int Add(TProjectOptionsCli& o, TCommandIO& io) {
 int Remove(TProjectOptionsCli& o, TCommandIO& io) {
   TSession s(io.Out, io.Err);
   Load(s, o.File);
-  CheckMayChangeProject(s);
   auto entries = EntriesNamed(s.Ctx.DataFileList, o.Words);
   std::sort(entries.rbegin(), entries.rend());
   for (const int i : entries) s.Ctx.DataFileList.DeleteEntry(i);
@@ -639,7 +634,6 @@ int Remove(TProjectOptionsCli& o, TCommandIO& io) {
 int Enable(TProjectOptionsCli& o, TCommandIO& io, bool enable) {
   TSession s(io.Out, io.Err);
   Load(s, o.File);
-  CheckMayChangeProject(s);
   const auto entries = EntriesNamed(s.Ctx.DataFileList, o.Words);
   for (const int i : entries) s.Ctx.DataFileList.Entry(i).Enabled = enable;
   Save(s);
@@ -653,7 +647,6 @@ int Enable(TProjectOptionsCli& o, TCommandIO& io, bool enable) {
 int SetId(TProjectOptionsCli& o, TCommandIO& io) {
   TSession s(io.Out, io.Err);
   Load(s, o.File);
-  CheckMayChangeProject(s);
   std::string dropped;
   if (!StorableText(o.Id, dropped))
     throw EUsage("a project file keeps plain ASCII IDs only; the ID would lose '" + dropped + "'");
@@ -698,7 +691,8 @@ its key is refused with what the key expects, and nothing is written then.)",
     CLI::App* c = Subcommand(
         *project, "new", "create a project",
         R"(Creates a project file with the values of a new project, optionally with the data files of a folder
-and with KEY=VALUE settings (as 'project set' takes them). An existing file is not replaced.
+and with KEY=VALUE settings (as 'project set' takes them). An existing file is not replaced. The
+workstation's event log records the creation ('qvs-cli log' shows it).
 Example: qvs-cli project new chamber.qvs --from-folder loggers/ SummaryPlotWhat=both)",
         kExitStatusChange);
     file(c, *o);

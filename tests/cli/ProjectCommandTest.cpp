@@ -237,8 +237,13 @@ TEST_F(ProjectCommand, NewRefusesAnExistingFileAFolderWithoutDataFilesAndTheName
   // --recursive finds the data files of sub-folders; settings are given with the new project.
   r = Cli({"project", "new", Dir.File("all"), "--from-folder", Dir.Folder(), "-r", "SummaryPlotWhat=both"});
   ASSERT_EQ(r.Status, kExitOK) << r.Err;
-  EXPECT_NE(r.Out.find("Project \"all\" created;File:," + Dir.File("all.qvs")), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find("Created the project with 2 data files"), std::string::npos) << r.Out;
+  // The creation is an entry of the workstation's event log, not a line of the output.
+  EXPECT_EQ(r.Out.find("created;"), std::string::npos) << r.Out;
+  r = Cli({"log", "-n", "3"});
+  ASSERT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_NE(r.Out.find("  I  Project \"all\" created\n          File: " + Dir.File("all.qvs") + "\n"), std::string::npos)
+      << r.Out;
 }
 
 TEST(CliValues, DurationsDatesAndNumbersInTheFormsPeopleType) {
