@@ -234,9 +234,13 @@ void TCairoPage::CloseForm() {
   // data kept by cairo as it is, with the form's marker in it.
   auto* jpeg = new std::string(Forms.CloseForm());
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  cairo_surface_set_mime_data(
-      image, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(jpeg->data()), jpeg->size(),
-      [](void* data) { delete static_cast<std::string*>(data); }, jpeg);
+  if (cairo_surface_set_mime_data(
+          image, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(jpeg->data()), jpeg->size(),
+          [](void* data) { delete static_cast<std::string*>(data); }, jpeg) != CAIRO_STATUS_SUCCESS) {
+    delete jpeg;
+    cairo_surface_destroy(image);
+    throw EReportError("Unable to draw a page's lines");
+  }
   cairo_save(Context);
   cairo_identity_matrix(Context);
   cairo_scale(Context, TPdfLineForms::kPlaceholderPoints, TPdfLineForms::kPlaceholderPoints);
