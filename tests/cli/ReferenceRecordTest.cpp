@@ -1,8 +1,12 @@
 // qvs-cli reference: the recorder against an instrument on a pseudo-terminal, and a run whose
 // temperature reference is the log it recorded in the workstation.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +158,56 @@ TEST(ReferenceRecord, ASimulatedInstrumentIsRecordedAndBadOptionsAreRefused) {
     EXPECT_EQ(r.Status, kExitUsage) << testing::PrintToString(c.Args);
     EXPECT_THAT(r.Err, HasSubstr(c.Message)) << testing::PrintToString(c.Args);
   }
+}
+
+// The simulated instrument: its terminal reached through --link sends "t:" lines at the interval
+// from the start value, the command stops when --for is up and takes its link away.
+TEST(ReferenceRecord, TheSimulatedInstrumentPlaysOnItsLinkUntilItsTimeIsUp) {
+  qvs::test::TBlockingWatchdog watchdog(30);
+  qvs::test::TTempFolder dir;
+  const std::string link = dir.File("thermometer");
+  TCliResult r;
+  std::thread simulator(
+      [&] { r = Cli({"reference", "simulate", "--link", link, "--start", "21.5", "--interval", "0.1s", "--for", "2s"}); });
+  int fd = -1;
+  for (int i = 0; i < 100 && fd < 0; ++i) {
+    if (std::filesystem::is_symlink(link)) fd = ::open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::string heard;
+  if (fd >= 0) {
+    termios raw{};
+    if (::tcgetattr(fd, &raw) == 0) {
+      ::cfmakeraw(&raw);
+      ::tcsetattr(fd, TCSANOW, &raw);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
+      char buffer[256];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) heard.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  }
+  simulator.join();
+  ASSERT_GE(fd, 0) << "the link never appeared: " << r.Err;
+  EXPECT_EQ(r.Status, kExitOK) << r.Err;
+  EXPECT_THAT(r.Out, HasSubstr("Simulated reference instrument on " + link + " (/dev/pts/"));
+  EXPECT_FALSE(std::filesystem::exists(link) || std::filesystem::is_symlink(link));
+  // About ten lines a second: "t:" then the reading, its unit and the time of day.
+  std::istringstream lines(heard);
+  std::string line;
+  int readings = 0;
+  while (std::getline(lines, line)) {
+    const auto at = line.find("t:");
+    if (at == std::string::npos) continue;
+    ++readings;
+    EXPECT_NEAR(std::stod(line.substr(at + 2)), 21.5, 0.01) << line;
+    EXPECT_THAT(line, HasSubstr("C")) << line;
+  }
+  EXPECT_GE(readings, 5) << heard;
 }
 
 }  // namespace
