@@ -30,11 +30,8 @@ std::vector<TRunDataFile> RunDataFiles(const TQVSContext& ctx) {
 
 std::vector<TRunDataFile> RunReferenceFiles(const TQVSContext& ctx) {
   std::vector<TRunDataFile> files;
-  for (const TSourceFile* s : {&ctx.Results.Temperature.Reference.Source, &ctx.Results.Humidity.Reference.Source}) {
-    if (s->Path.empty()) continue;
-    if (!files.empty() && files[0].Path == s->Path && files[0].SHA256 == s->SHA256) continue;
-    files.push_back({s->Path, s->SHA256, static_cast<long long>(s->Bytes)});
-  }
+  for (const TReferenceFileRead& r : ReferenceFilesRead(ctx.Results))
+    files.push_back({r.File->Path, r.File->SHA256, static_cast<long long>(r.File->Bytes)});
   return files;
 }
 

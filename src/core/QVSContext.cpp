@@ -27,4 +27,18 @@ std::vector<std::string> RunInputFiles(const TQVSContext& ctx) {
   return files;
 }
 
+std::vector<TReferenceFileRead> ReferenceFilesRead(const TRunResults& results) {
+  const TSourceFile& t = results.Temperature.Reference.Source;
+  const TSourceFile& h = results.Humidity.Reference.Source;
+  std::vector<TReferenceFileRead> files;
+  if (!t.Path.empty()) files.push_back({&t, true, false});
+  if (!h.Path.empty()) {
+    if (!files.empty() && t.Path == h.Path && t.SHA256 == h.SHA256)
+      files.back().Humidity = true;
+    else
+      files.push_back({&h, false, true});
+  }
+  return files;
+}
+
 }  // namespace qvs

@@ -138,4 +138,13 @@ class TQVSContext {
 // quantity's options (whatever source is chosen). A report must not be written over any of them.
 std::vector<std::string> RunInputFiles(const TQVSContext& ctx);
 
+// A reference file a run read, with the quantities whose reference came from it.
+struct TReferenceFileRead {
+  const TSourceFile* File;
+  bool Temperature, Humidity;
+};
+// The reference files the run read, temperature's first: one entry for a file (the same path and
+// hash) that gave both references.
+std::vector<TReferenceFileRead> ReferenceFilesRead(const TRunResults& results);
+
 }  // namespace qvs

@@ -294,13 +294,8 @@ class TASCIIReferenceReader {
     return true;
   }
 
-  // The file read, once it was read to its end.
-  void Describe(TSourceFile& source) const {
-    source.Path = Path;
-    source.Bytes = File.BytesRead();
-    source.SHA256 = File.SHA256();
-    source.Modified = File.Modified();
-  }
+  // The file read (its hash once it was read to its end).
+  const TSourceFile& Source() const { return File.Source(); }
 
   void Exception(const std::string& message) {
     Ctx.RecordInternalError("ReadDataFromASCIIReferenceFile", message);
@@ -328,7 +323,7 @@ bool ReadDataFromASCIIReferenceFile(TQVSContext& ctx, const std::string& path, T
   TASCIIReferenceReader reader(ctx, path, series, options);
   try {
     const bool read = reader.Read(startDate) && !ctx.Halted;
-    if (read && source) reader.Describe(*source);
+    if (read && source) *source = reader.Source();
     return read;
   } catch (const std::exception& e) {
     reader.Exception(e.what());

@@ -458,13 +458,8 @@ class TCSVReferenceReader {
   }
 
   void Close() { File.Close(); }
-  // The file read, once it was read to its end.
-  void Describe(TSourceFile& source) const {
-    source.Path = Path;
-    source.Bytes = File.BytesRead();
-    source.SHA256 = File.SHA256();
-    source.Modified = File.Modified();
-  }
+  // The file read (its hash once it was read to its end).
+  const TSourceFile& Source() const { return File.Source(); }
 
  private:
   void Report(const std::string& message, int help = kCSVFormatHelp) { ReportProcessingError(Ctx, message, help); }
@@ -581,7 +576,7 @@ bool ReadDataFromCSVReferenceFile(TQVSContext& ctx, const std::string& path, int
     TCSVReferenceReader reader(ctx, path, series, matchedChannelID, matchedColumn);
     result = reader.Read(column, targetChannelID);
     reader.Close();
-    if (result && source) reader.Describe(*source);
+    if (result && source) *source = reader.Source();
   } catch (const std::exception& e) {
     ctx.RecordInternalError("ReadDataFromCSVReferenceFile", e.what());
     ReportProcessingError(ctx, "Exception " + std::string(e.what()) + " importing file " + path, kExceptionHelp);

@@ -178,8 +178,9 @@ bool TInstrumentTextReader::Open(const std::string& path) {
   AtEnd = false;
   Consumed = 0;
   Hash = std::make_unique<TSHA256>();
-  Digest.clear();
-  ModifiedTime = UniversalToLocal(UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9));
+  Opened = TSourceFile{};
+  Opened.Path = path;
+  Opened.Modified = UniversalToLocal(UnixToDateTime(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9));
   return true;
 }
 
@@ -206,7 +207,10 @@ bool TInstrumentTextReader::Fill() {
   if (File && std::ferror(File)) throw std::runtime_error(std::string("read error: ") + std::strerror(errno));
   Decoder.Decode(nullptr, 0, true, Text);
   AtEnd = true;
-  if (Hash) Digest = Hash->HexDigest();
+  if (Hash) {
+    Opened.SHA256 = Hash->HexDigest();
+    Opened.Bytes = Consumed;
+  }
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/DateTime.h"
+#include "core/QVSContext.h"
 #include "core/TextForms.h"
 #include "core/Utf8.h"
 
@@ -81,10 +81,9 @@ class TInstrumentTextReader {
   // Size of the file in bytes, and the bytes consumed so far.
   std::uint64_t FileSize() const { return Size; }
   std::uint64_t BytesRead() const { return Consumed; }
-  // The SHA-256 of the bytes read (lower-case hex), once the file has been read to its end; "" before.
-  const std::string& SHA256() const { return Digest; }
-  // The file's modification time when it was opened (local time).
-  TDateTime Modified() const { return ModifiedTime; }
+  // The file opened: its path and its modification time when it was opened (local time); once it
+  // has been read to its end also the bytes read and their SHA-256 ("" and 0 before).
+  const TSourceFile& Source() const { return Opened; }
 
   std::string ErrorText;
 
@@ -99,8 +98,7 @@ class TInstrumentTextReader {
   bool AtEnd = false;
   std::uint64_t Size = 0, Consumed = 0;
   std::unique_ptr<TSHA256> Hash;
-  std::string Digest;
-  TDateTime ModifiedTime = 0;
+  TSourceFile Opened;
 };
 
 

@@ -65,6 +65,9 @@ const std::vector<double>& Dashes(TPenStyle style) {
   return kSolid;
 }
 
+// A pen's line width in mm: a width of 0 is the thinnest line, one device unit.
+double PenWidthMM(const TPenSpec& pen) { return std::max<std::int32_t>(pen.Width, 1) * 25.4 / TReportPage::DotsPerInch(); }
+
 void SetColour(cairo_t* cr, TColour colour) {
   cairo_set_source_rgb(cr, RedOf(colour) / 255.0, GreenOf(colour) / 255.0, BlueOf(colour) / 255.0);
 }
@@ -187,9 +190,7 @@ std::string TCairoPage::DoEndDocument() {
 
 void TCairoPage::UsePen(const TPenSpec& pen) {
   SetColour(Context, pen.Colour);
-  // A width of 0 is the thinnest line: one device unit.
-  const double width = std::max<std::int32_t>(pen.Width, 1) * 25.4 / DotsPerInch();
-  cairo_set_line_width(Context, width);
+  cairo_set_line_width(Context, PenWidthMM(pen));
   cairo_set_line_cap(Context, CAIRO_LINE_CAP_BUTT);
   cairo_set_line_join(Context, CAIRO_LINE_JOIN_ROUND);
   const std::vector<double>& dashes = Dashes(pen.Style);
@@ -199,10 +200,9 @@ void TCairoPage::UsePen(const TPenSpec& pen) {
 void TCairoPage::Flush() {
   if (Run.empty()) return;
   if (IsPdf && RunSegments >= LongRun) {
-    const double width = std::max<std::int32_t>(RunPen.Width, 1) * 25.4 / DotsPerInch() * kPointsPerMM;
     std::vector<double> dashes;
     for (const double d : Dashes(RunPen.Style)) dashes.push_back(d * kPointsPerMM);
-    Forms.BeginRun(RunPen.Colour, width, dashes);
+    Forms.BeginRun(RunPen.Colour, PenWidthMM(RunPen) * kPointsPerMM, dashes);
     const double toGrid = kPointsPerMM * TPdfLineForms::kGrid;
     for (const TRunPoint& p : Run) {
       const auto x = static_cast<std::int32_t>(std::nearbyint(p.X * toGrid)),

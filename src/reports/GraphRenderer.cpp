@@ -96,6 +96,12 @@ void ForGridPositions(double minimum, double maximum, double step, TVisit visit)
   }
 }
 
+// The pen of a grid line: a major line dash-dot, the others dotted and thinner.
+void UseGridPen(TReportPage& page, bool major) {
+  page.SetPen(kGridColour, major ? TPenStyle::DashDot : TPenStyle::Dot,
+              TReportPage::PenWidthOf(major ? kMajorGridPen : kMinorGridPen));
+}
+
 }  // namespace
 
 const TTimeStep kTimeSteps[kTimeStepCount] = {
@@ -226,8 +232,6 @@ void TGraphRenderer::DrawGraphFrame(TReportPage& page, std::string_view title, s
 void TGraphRenderer::TimeGrid(TReportPage& page) {
   const TTimeStep step = kTimeSteps[TimeStepRow(G.XSpan, LabelCount)];
   const double lh = LineHeightOf(page, kMajorTickFont);
-  const std::int32_t majorPen = TReportPage::PenWidthOf(kMajorGridPen);
-  const std::int32_t minorPen = TReportPage::PenWidthOf(kMinorGridPen);
   // Lines closer than a minute show their seconds (and closer than a second their milliseconds),
   // so that neighbouring labels differ; such a line is at midnight only at 00:00:00.
   const bool seconds = step.Grid < kOneMinute, milliseconds = step.Grid < kOneSecond;
@@ -239,7 +243,7 @@ void TGraphRenderer::TimeGrid(TReportPage& page) {
   double dateRight = 0;
   ForGridPositions(G.XMinimum, G.XMaximum, step.Grid, [&](double x) {
     const bool major = IsMajor(x, step.Major);
-    page.SetPen(kGridColour, major ? TPenStyle::DashDot : TPenStyle::Dot, major ? majorPen : minorPen);
+    UseGridPen(page, major);
     page.SetFont(major ? kMajorTickFont : kMinorXTickFont);
     const double mx = MapX(x);
     page.MoveTo(mx, G.PlotTop);
@@ -267,11 +271,9 @@ void TGraphRenderer::TimeGrid(TReportPage& page) {
 
 void TGraphRenderer::NumericGrid(TReportPage& page) {
   const TValueStep step = kValueSteps[NumericStepRow(G.XSpan, LabelCount)];
-  const std::int32_t majorPen = TReportPage::PenWidthOf(kMajorGridPen);
-  const std::int32_t minorPen = TReportPage::PenWidthOf(kMinorGridPen);
   ForGridPositions(G.XMinimum, G.XMaximum, step.Grid, [&](double x) {
     const bool major = IsMajor(x, step.Major);
-    page.SetPen(kGridColour, major ? TPenStyle::DashDot : TPenStyle::Dot, major ? majorPen : minorPen);
+    UseGridPen(page, major);
     page.SetFont(major ? kMajorTickFont : kMinorXTickFont);
     const double mx = GuardedMapX(x);
     page.MoveTo(mx, G.PlotTop);
@@ -284,11 +286,9 @@ void TGraphRenderer::ValueGrid(TReportPage& page) {
   const TValueStep step = kValueSteps[ValueStepRow(G.YSpan)];
   const std::string majorFormat = Format("%%1.%df", {StepDecimals(step.Major)});
   const std::string minorFormat = Format("%%1.%df", {StepDecimals(step.Grid)});
-  const std::int32_t majorPen = TReportPage::PenWidthOf(kMajorGridPen);
-  const std::int32_t minorPen = TReportPage::PenWidthOf(kMinorGridPen);
   ForGridPositions(G.YMinimum, G.YMaximum, step.Grid, [&](double y) {
     const bool major = IsMajor(y, step.Major);
-    page.SetPen(kGridColour, major ? TPenStyle::DashDot : TPenStyle::Dot, major ? majorPen : minorPen);
+    UseGridPen(page, major);
     page.SetFont(major ? kMajorYTickFont : kMinorYTickFont);
     const double my = MapY(y);
     page.MoveTo(G.PlotLeft, my);

@@ -144,9 +144,6 @@ TPdfLineForms::TPdfLineForms() {
   Nonce = text;
 }
 
-std::string TPdfLineForms::Marker(int index) const { return "QVS line form " + Nonce + " " + std::to_string(index) + ".";
-}
-
 void TPdfLineForms::BeginRun(TColour colour, double widthPoints, const std::vector<double>& dashPoints) {
   if (!Open) {
     if (!Zip) {
@@ -196,11 +193,10 @@ void TPdfLineForms::EndRun() {
 }
 
 std::string TPdfLineForms::CloseForm() {
-  TForm form;
-  const std::string marker = Marker(static_cast<int>(Forms.size()));
+  const std::string marker = MarkerPrefix() + std::to_string(Forms.size()) + ".";
   Deflate(true);
-  form.Stream = std::move(Stream);
-  form.Stream.shrink_to_fit();
+  Stream.shrink_to_fit();
+  Forms.push_back(std::move(Stream));
   Stream.clear();
   Open = false;
 
@@ -215,7 +211,6 @@ std::string TPdfLineForms::CloseForm() {
   static const char kFrame[] = {'\xFF', '\xC0', 0, 11, 8, 0, 1, 0, 1, 1, 1, 0x11, 0};
   jpeg.append(kFrame, sizeof kFrame);
   jpeg += "\xFF\xD9";
-  Forms.push_back(std::move(form));
   return jpeg;
 }
 
@@ -237,7 +232,7 @@ std::string TPdfLineForms::Attach(std::string& pdf, double pageWidthPoints, doub
   };
   // One pass over the document finds every placeholder by its marker.
   std::vector<TPlaced> placed(Forms.size(), TPlaced{0, 0});
-  const std::string prefix = Marker(-1).substr(0, Marker(-1).rfind(' ') + 1);
+  const std::string prefix = MarkerPrefix();
   for (std::size_t at = pdf.find(prefix); at != std::string::npos; at = pdf.find(prefix, at + 1)) {
     char* end = nullptr;
     const long index = std::strtol(pdf.c_str() + at + prefix.size(), &end, 10);
@@ -250,7 +245,7 @@ std::string TPdfLineForms::Attach(std::string& pdf, double pageWidthPoints, doub
     if (p.Object == 0) return "a placeholder of the page's lines is missing";
 
   std::size_t extra = 256 + 64 * Forms.size();
-  for (const TForm& form : Forms) extra += form.Stream.size();
+  for (const std::string& form : Forms) extra += form.size();
   pdf.reserve(pdf.size() + extra);
   const long width = static_cast<long>(std::ceil(pageWidthPoints * kGrid)),
              height = static_cast<long>(std::ceil(pageHeightPoints * kGrid));
@@ -259,9 +254,9 @@ std::string TPdfLineForms::Attach(std::string& pdf, double pageWidthPoints, doub
     pdf += std::to_string(placed[i].Object) + " 0 obj\n<< /Type /XObject /Subtype /Form /BBox [0 0 " +
            std::to_string(width) + " " + std::to_string(height) +
            "] /Matrix [0.00390625 0 0 -0.00390625 0 1] /Resources << >> /Length " +
-           std::to_string(Forms[i].Stream.size()) + " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " +
+           std::to_string(Forms[i].size()) + " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " +
            std::to_string(kRow) + " >> >>\nstream\n";
-    pdf += Forms[i].Stream;
+    pdf += Forms[i];
     pdf += "\nendstream\nendobj\n";
   }
   std::sort(placed.begin(), placed.end(), [](const TPlaced& a, const TPlaced& b) { return a.Object < b.Object; });

@@ -51,17 +51,14 @@ class TPdfLineForms {
   // Ends the form the runs went into and returns its placeholder: the bytes of a 1 × 1 JPEG image
   // whose comment holds the form's marker.
   std::string CloseForm();
-  int FormCount() const { return static_cast<int>(Forms.size()); }
 
   // Appends the forms to a finished PDF as an incremental update. "" when done, else why not (the
   // document is then unchanged).
   std::string Attach(std::string& pdf, double pageWidthPoints, double pageHeightPoints) const;
 
  private:
-  struct TForm {
-    std::string Stream;  // deflated content
-  };
-  std::string Marker(int index) const;
+  // The markers are this text followed by the form's index and ".".
+  std::string MarkerPrefix() const { return "QVS line form " + Nonce + " "; }
   // Deflates the content collected so far into the open form's stream (all of it when finishing).
   void Deflate(bool finish);
 
@@ -72,7 +69,7 @@ class TPdfLineForms {
   std::array<std::uint8_t, kRowBytes> Above{};  // the last row deflated
   std::string Stream;   // the open form's deflated content
   ::z_stream_s* Zip = nullptr;
-  std::vector<TForm> Forms;
+  std::vector<std::string> Forms;  // the deflated content of each closed form
 };
 
 }  // namespace qvs

@@ -52,6 +52,14 @@ TDateTime ModifiedWhenRead(const TQVSDataSet& entry) {
   return entry.FileDate;
 }
 
+// A modification time as the table shows it; "Unknown" when it was not read.
+std::string ModifiedText(TDateTime modified, const TFormatSettings& fs) {
+  return modified >= 1.0 ? LongDateTimeText(modified, fs) : "Unknown";
+}
+
+// A hash as the table shows it; "not recorded" when the reader took none.
+std::string HashText(const std::string& hex) { return hex.empty() ? "not recorded" : hex; }
+
 // The lines a SHA-256 takes beside its label: one, or its halves when `split` (or when it does not
 // fit), or wrapped when even a half does not fit.
 std::vector<std::string> HashLines(TReportPage& p, const std::string& hex, double width, bool split) {
@@ -77,28 +85,24 @@ std::vector<TDataFileRow> DataFileRows(const TQVSContext& ctx) {
     // The size of the bytes hashed, else the size the file had when it was read or checked.
     const long long size = !d.SourceSHA256.empty() ? d.SourceBytes : e.LoadedFrom.Known ? e.LoadedFrom.Size : e.FileSize;
     r.Size = std::to_string(size);
-    const TDateTime modified = ModifiedWhenRead(e);
-    r.Modified = modified >= 1.0 ? LongDateTimeText(modified, ctx.FormatSettings) : "Unknown";
+    r.Modified = ModifiedText(ModifiedWhenRead(e), ctx.FormatSettings);
     r.Status = FileStatusText(e.FileStatus);
     r.Integrity = d.IntegrityText.empty() ? "Not checked" : d.IntegrityText;
-    r.SHA256 = d.SourceSHA256.empty() ? "not recorded" : d.SourceSHA256;
+    r.SHA256 = HashText(d.SourceSHA256);
     rows.push_back(std::move(r));
   }
   // The reference files the run read: one row for a file both references came from.
-  const TSourceFile& t = ctx.Results.Temperature.Reference.Source;
-  const TSourceFile& h = ctx.Results.Humidity.Reference.Source;
-  const bool same = !t.Path.empty() && t.Path == h.Path && t.SHA256 == h.SHA256;
-  for (const auto& [source, status] :
-       {std::pair{&t, same ? "Temperature and humidity reference" : "Temperature reference"},
-        std::pair{&h, "Humidity reference"}}) {
-    if (source->Path.empty() || (source == &h && same)) continue;
+  for (const TReferenceFileRead& f : ReferenceFilesRead(ctx.Results)) {
+    const TSourceFile& source = *f.File;
     TDataFileRow r;
-    r.Name = ExtractFileName(source->Path);
-    r.Size = std::to_string(source->Bytes);
-    r.Modified = source->Modified >= 1.0 ? LongDateTimeText(source->Modified, ctx.FormatSettings) : "Unknown";
-    r.Status = status;
-    r.Integrity = source->Integrity.empty() ? "None in the file" : source->Integrity;
-    r.SHA256 = source->SHA256.empty() ? "not recorded" : source->SHA256;
+    r.Name = ExtractFileName(source.Path);
+    r.Size = std::to_string(source.Bytes);
+    r.Modified = ModifiedText(source.Modified, ctx.FormatSettings);
+    r.Status = f.Temperature && f.Humidity ? "Temperature and humidity reference"
+               : f.Temperature             ? "Temperature reference"
+                                           : "Humidity reference";
+    r.Integrity = source.Integrity.empty() ? "None in the file" : source.Integrity;
+    r.SHA256 = HashText(source.SHA256);
     rows.push_back(std::move(r));
   }
   return rows;

@@ -26,12 +26,7 @@ class ProcessingRun : public ::testing::Test {
 
   // Lists a file whose series come from the given logger, as a refresh of the file list would.
   void Add(const std::string& path, const TLoggerData& data, bool enabled = true) {
-    services.Files[path] = data;
-    auto e = std::make_unique<TQVSDataSet>();
-    e->LoggerData = data;
-    e->Enabled = enabled;
-    RebuildSeries(*e);
-    ctx.DataFileList.AddEntry(path, std::move(e));
+    test::AddLoggerFile(ctx, services, path, data, "", enabled);
   }
 
   bool Boxed(int help) const {

@@ -7,25 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ScopedTimeZone.h"
 #include "TempFolder.h"
 #include "datafiles/LegacyReader.h"
 #include "datafiles/LoggerDataSet.h"
 #include "datafiles/LoggerSimulator.h"
 
 namespace qvs::test {
-
-// Sets TZ for the scope and restores UTC after it.
-class TScopedTimeZone {
- public:
-  explicit TScopedTimeZone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TScopedTimeZone() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-};
 
 // The universal time the tests read files at.
 inline TDateTime TestNow() { return EncodeDateTime(2024, 6, 1, 12, 0, 0); }

@@ -12,6 +12,7 @@
 
 #include "FixedMetrics.h"
 #include "RecordingConsole.h"
+#include "ScopedTimeZone.h"
 #include "TempFolder.h"
 #include "core/FileStatus.h"
 #include "core/Version.h"
@@ -23,17 +24,7 @@ namespace {
 
 const std::string kHashA = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
-class TScopedTimeZone {
- public:
-  explicit TScopedTimeZone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TScopedTimeZone() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-};
+using test::TScopedTimeZone;
 
 class ReportProvenance : public ::testing::Test {
  protected:

@@ -125,13 +125,7 @@ class SummaryGraphs : public ::testing::Test {
   }
 
   void Add(const std::string& path, const TLoggerData& data, const std::string& id = "", bool enabled = true) {
-    services.Files[path] = data;
-    auto e = std::make_unique<TQVSDataSet>();
-    e->LoggerData = data;
-    e->ID = id;
-    e->Enabled = enabled;
-    RebuildSeries(*e);
-    ctx.DataFileList.AddEntry(path, std::move(e));
+    test::AddLoggerFile(ctx, services, path, data, id, enabled);
   }
   // n temperature loggers of five samples a minute apart from kT0, values from `base` up by `step`.
   void AddLoggers(int n, double base = 20, double step = 0.5) {

@@ -42,13 +42,7 @@ class SummaryBody : public ::testing::Test {
   }
 
   void Add(const std::string& path, const TLoggerData& data, const std::string& id = "", bool enabled = true) {
-    services.Files[path] = data;
-    auto e = std::make_unique<TQVSDataSet>();
-    e->LoggerData = data;
-    e->Enabled = enabled;
-    e->ID = id;
-    RebuildSeries(*e);
-    ctx.DataFileList.AddEntry(path, std::move(e));
+    test::AddLoggerFile(ctx, services, path, data, id, enabled);
   }
 
   void Run() {

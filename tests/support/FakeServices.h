@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/QVSContext.h"
+#include "core/Statistics.h"
 
 namespace qvs::test {
 
@@ -58,6 +60,19 @@ inline TLoggerData MakeLogger(std::uint32_t serial, TDateTime start, double peri
   for (double v : humidities) d.SampleSet.HumiditySamples.Add(v);
   d.LoggedParameter = temperatures.empty() ? 1 : humidities.empty() ? 0 : 2;
   return d;
+}
+
+// Lists a file whose series come from the logger, as a refresh of the file list would; the
+// services give the logger when a run loads the file.
+inline void AddLoggerFile(TQVSContext& ctx, TFakeRunServices& services, const std::string& path,
+                          const TLoggerData& data, const std::string& id = "", bool enabled = true) {
+  services.Files[path] = data;
+  auto e = std::make_unique<TQVSDataSet>();
+  e->LoggerData = data;
+  e->ID = id;
+  e->Enabled = enabled;
+  RebuildSeries(*e);
+  ctx.DataFileList.AddEntry(path, std::move(e));
 }
 
 }  // namespace qvs::test
